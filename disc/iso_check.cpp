@@ -1,0 +1,99 @@
+#include "disc/iso_check.h"
+
+#include <cstdio>
+#include <new>
+
+#include "disc/disc_image.h"
+#include "disc/sha1.h"
+
+namespace builder {
+
+namespace {
+
+// Optional-header key of the execution record (media and title identifiers).
+constexpr std::uint32_t kExecutionInfoKey = 0x00040006;
+constexpr std::size_t kXexHeaderSize = 24;
+
+std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
+  return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+         (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
+  DiscImage disc;
+  if (!disc.Open(image, check.message)) return;
+
+  const std::optional<DiscEntry> entry = disc.FindInRoot("default.xex", check.message);
+  if (!entry) {
+    if (check.message.empty()) check.message = "Ce disque ne contient pas de default.xex.";
+    return;
+  }
+  if (!disc.ReadEntry(*entry, check.xex, check.message)) return;
+
+  XexInfo info = IdentifyXex(check.xex);
+  check.is_xex = info.is_xex;
+  check.title_id = info.title_id;
+  check.media_id = info.media_id;
+  check.sha1 = std::move(info.sha1);
+  check.known = info.known;
+
+  if (!check.is_xex) {
+    check.message = "Le default.xex de ce disque est illisible.";
+    return;
+  }
+  if (check.title_id == kKelb2TitleId) {
+    check.ok = true;
+    return;
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "Ce disque n'est pas Kelb 2 (Title ID %08X).",
+                static_cast<unsigned>(check.title_id));
+  check.message = text;
+}
+
+}  // namespace
+
+IsoCheck CheckIso(const std::filesystem::path& image) {
+  IsoCheck check;
+  // The check runs as an asynchronous task: an exception would only resurface
+  // from the future on the UI thread, so it becomes a refusal here.
+  try {
+    CheckImage(image, check);
+  } catch (const std::bad_alloc&) {
+    check = IsoCheck{};
+    check.message = "Mémoire insuffisante pour lire le disque.";
+  } catch (...) {
+    check = IsoCheck{};
+    check.message = "Lecture du disque impossible (fichier tronqué ?).";
+  }
+  return check;
+}
+
+XexInfo IdentifyXex(std::span<const std::uint8_t> xex) {
+  XexInfo info;
+  info.sha1 = Sha1Hex(xex);
+  for (const TestedVersion& version : TestedVersions) {
+    if (version.sha1 == info.sha1) {
+      info.known = &version;
+      break;
+    }
+  }
+  if (xex.size() < kXexHeaderSize || xex[0] != 'X' || xex[1] != 'E' || xex[2] != 'X' ||
+      xex[3] != '2')
+    return info;
+
+  info.is_xex = true;
+  const std::uint32_t count = Be32(xex, 20);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t at = kXexHeaderSize + 8 * i;
+    if (at + 8 > xex.size()) break;  // a count larger than the file stops at its end
+    if (Be32(xex, at) != kExecutionInfoKey) continue;
+    const std::uint64_t record = Be32(xex, at + 4);
+    if (record + 16 > xex.size()) continue;
+    info.media_id = Be32(xex, record);
+    info.title_id = Be32(xex, record + 12);
+  }
+  return info;
+}
+
+}  // namespace builder

@@ -1,0 +1,167 @@
+#include "disc/sha1.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+namespace sha1_blocks {
+
+namespace {
+
+inline std::uint32_t Rol(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+
+inline std::uint32_t LoadBe32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+
+}  // namespace
+
+void Portable(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks) {
+  for (; blocks > 0; --blocks, data += 64) {
+    std::uint32_t w[80];
+    for (int t = 0; t < 16; ++t) w[t] = LoadBe32(data + 4 * t);
+    for (int t = 16; t < 80; ++t) w[t] = Rol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
+
+    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
+    auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t wt) {
+      const std::uint32_t temp = Rol(a, 5) + f + e + k + wt;
+      e = d;
+      d = c;
+      c = Rol(b, 30);
+      b = a;
+      a = temp;
+    };
+    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), 0x5A827999u, w[t]);
+    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, 0x6ED9EBA1u, w[t]);
+    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[t]);
+    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, 0xCA62C1D6u, w[t]);
+
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+  }
+}
+
+}  // namespace sha1_blocks
+
+namespace {
+
+using BlockFunction = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
+
+BlockFunction ChosenBlockFunction() {
+  static const BlockFunction chosen = sha1_blocks::HasShaExtensions()
+                                          ? &sha1_blocks::ShaExtensions
+                                          : &sha1_blocks::Portable;
+  return chosen;
+}
+
+}  // namespace
+
+void Sha1::Update(const void* data, std::size_t len) {
+  const auto* in = static_cast<const std::uint8_t*>(data);
+  const BlockFunction blocks = ChosenBlockFunction();
+  total += len;
+  if (block_len > 0) {
+    const std::size_t take = std::min<std::size_t>(len, 64 - block_len);
+    std::memcpy(block + block_len, in, take);
+    block_len += take;
+    in += take;
+    len -= take;
+    if (block_len < 64) return;
+    blocks(h, block, 1);
+    block_len = 0;
+  }
+  if (len >= 64) {
+    blocks(h, in, len / 64);
+    in += len / 64 * 64;
+    len %= 64;
+  }
+  if (len > 0) {
+    std::memcpy(block, in, len);
+    block_len = len;
+  }
+}
+
+Sha1Digest Sha1::Final() {
+  const std::uint64_t bits = total * 8;
+  std::uint8_t pad[72] = {0x80};
+  const std::size_t pad_len = (block_len < 56 ? 56 : 120) - block_len;
+  for (int i = 0; i < 8; ++i) pad[pad_len + i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  Update(pad, pad_len + 8);
+
+  Sha1Digest digest;
+  for (int i = 0; i < 5; ++i) {
+    digest[4 * i] = static_cast<std::uint8_t>(h[i] >> 24);
+    digest[4 * i + 1] = static_cast<std::uint8_t>(h[i] >> 16);
+    digest[4 * i + 2] = static_cast<std::uint8_t>(h[i] >> 8);
+    digest[4 * i + 3] = static_cast<std::uint8_t>(h[i]);
+  }
+  return digest;
+}
+
+std::string HexDigest(const Sha1Digest& digest) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(40);
+  for (std::uint8_t byte : digest) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 15];
+  }
+  return hex;
+}
+
+std::string Sha1Hex(std::span<const std::uint8_t> bytes) {
+  Sha1 sha;
+  sha.Update(bytes.data(), bytes.size());
+  return HexDigest(sha.Final());
+}
+
+std::string GitBlobSha1(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+
+  Sha1 sha;
+  const std::string header = "blob " + std::to_string(size);
+  sha.Update(header.data(), header.size() + 1);  // with the terminating zero byte
+
+  constexpr std::size_t kBufferSize = 1048576;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  std::uintmax_t hashed = 0;
+  while (in) {
+    in.read(buffer.get(), kBufferSize);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got == 0) break;
+    sha.Update(buffer.get(), got);
+    hashed += got;
+  }
+  // A file cut or grown while being read must not pass for its old self.
+  if (hashed != size) return {};
+  return HexDigest(sha.Final());
+}
+
+bool VerifyPinnedFile(const std::filesystem::path& file, const PinnedFile& pinned,
+                      std::string& message) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) {
+    message = pinned.local_name + " est introuvable";
+    return false;
+  }
+  // Checked before hashing: a wrong file of another size is refused unread.
+  if (size != pinned.size) {
+    message = pinned.local_name + " n'a pas la taille attendue (" + std::to_string(size) +
+              " octets au lieu de " + std::to_string(pinned.size) + ")";
+    return false;
+  }
+  if (GitBlobSha1(file) == pinned.blob_sha1) return true;
+  message = pinned.local_name + " ne correspond pas au fichier officiel de NVIDIA (empreinte différente)";
+  return false;
+}
