@@ -53,6 +53,10 @@ KELB2_SHA_TARGET void ShaExtensions(std::uint32_t h[5], const std::uint8_t* data
   __m128i e0 = _mm_set_epi32(static_cast<int>(h[4]), 0, 0, 0);
   __m128i e1 = _mm_setzero_si128();
   for (; blocks > 0; --blocks, data += 64) {
+    // Large buffers stream from memory; asking for the data 16 blocks ahead
+    // keeps the rounds from waiting on it. Prefetching never faults, even
+    // past the end of the buffer.
+    _mm_prefetch(reinterpret_cast<const char*>(data + 1024), _MM_HINT_T0);
     const __m128i abcd_saved = abcd;
     const __m128i e_saved = e0;
     __m128i m[4];

@@ -1,0 +1,136 @@
+// Benchmarks of the disc check against the usual command-line tools, measured
+// in the same run on the same machine. A native build: it measures the
+// portable disc code, not the Windows build.
+//
+//   disc_bench WORK_FOLDER
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "disc/iso_check.h"
+#include "disc/sha1.h"
+#include "tools/make_disc/make_disc.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// Best of `runs` wall-clock times, in seconds.
+double Best(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = Clock::now();
+    work();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+double Command(int runs, const std::string& command) {
+  return Best(runs, [&] {
+    if (std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "disc_bench: failed: %s\n", command.c_str());
+      std::exit(1);
+    }
+  });
+}
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// "sha1   1864286.21k" at 16 KiB blocks, in thousands of bytes per second.
+double OpensslSha1BytesPerSecond() {
+  std::FILE* pipe = popen("openssl speed -evp sha1 -bytes 16384 -seconds 3 2>/dev/null", "r");
+  if (!pipe) return 0;
+  char line[512];
+  double rate = 0;
+  while (std::fgets(line, sizeof line, pipe)) {
+    char name[64];
+    double thousands = 0;
+    if (std::sscanf(line, "%63s %lfk", name, &thousands) == 2 && std::string(name) == "sha1")
+      rate = thousands * 1000;
+  }
+  pclose(pipe);
+  return rate;
+}
+
+void Sha1Throughput() {
+  const std::vector<std::uint8_t> buffer = make_disc::Filler(256 << 20, 11);
+  std::string digest;
+  const double ours = Best(3, [&] { digest = Sha1Hex(buffer); });
+  const double portable = Best(1, [&] {
+    Sha1 sha;
+    sha1_blocks::Portable(sha.h, buffer.data(), buffer.size() / 64);
+  });
+  const double openssl = OpensslSha1BytesPerSecond();
+  const double ours_rate = buffer.size() / ours;
+  std::printf("1. Sha1, 256 MiB in memory: %.0f MB/s (SHA extensions: %s; portable path %.0f MB/s)\n",
+              ours_rate / 1e6, sha1_blocks::HasShaExtensions() ? "yes" : "no",
+              buffer.size() / portable / 1e6);
+  std::printf("   openssl speed -evp sha1, 16 KiB blocks: %.0f MB/s\n", openssl / 1e6);
+  std::printf("   ratio ours / openssl = %.2fx (goal: at least 0.9x)\n\n", ours_rate / openssl);
+}
+
+void GitBlob(const fs::path& work) {
+  const fs::path file = work / "blob64.bin";
+  make_disc::WriteBytes(file, make_disc::Filler(64 << 20, 12));
+  std::string ours_id;
+  GitBlobSha1(file);  // brings the file into the page cache
+  const double ours = Best(9, [&] { ours_id = GitBlobSha1(file); });
+  const double git = Command(9, "git hash-object " + Quote(file) + " >/dev/null");
+  std::printf("2. GitBlobSha1, 64 MiB file: %.3f s in process (%.0f MB/s)\n", ours, (64 << 20) / ours / 1e6);
+  std::printf("   git hash-object: %.3f s (%.0f MB/s)\n", git, (64 << 20) / git / 1e6);
+  std::printf("   ratio ours / git = %.2fx the time (goal: at most 0.3x)\n\n", ours / git);
+  fs::remove(file);
+}
+
+void CheckImage(const fs::path& work) {
+  constexpr std::uint64_t kPartition = 0xFD90000;
+  constexpr std::uint64_t kImageSize = 7838695424;  // a dual-layer disc, about 7.3 GiB
+  constexpr std::size_t kXexSize = 16 << 20;
+  const fs::path image = work / "disque.iso";
+  const make_disc::DiscLayout layout = make_disc::LayoutDisc(
+      {make_disc::File("default.xex", make_disc::MakeXex(builder::kKelb2TitleId, 0x5E13C07A, kXexSize, 13)),
+       make_disc::Folder("media", {make_disc::File("intro.bin", make_disc::Filler(4096, 1))})});
+  make_disc::WriteImage(image, kPartition, layout.bytes, kImageSize);
+  const std::uint64_t xex_at =
+      kPartition + std::uint64_t{layout.placed.at("default.xex").sector} * make_disc::kSectorSize;
+
+  builder::IsoCheck check = builder::CheckIso(image);
+  if (!check.ok) {
+    std::fprintf(stderr, "disc_bench: CheckIso refused the image: %s\n", check.message.c_str());
+    std::exit(1);
+  }
+  const double ours = Best(5, [&] { check = builder::CheckIso(image); });
+  const double dd = Command(5, "dd if=" + Quote(image) + " bs=1M iflag=skip_bytes,count_bytes skip=" +
+                                   std::to_string(xex_at) + " count=" + std::to_string(kXexSize) +
+                                   " status=none | sha1sum >/dev/null");
+  std::printf("3. CheckIso, sparse %.1f GiB image, partition at 0xFD90000, 16 MiB default.xex: %.4f s\n",
+              kImageSize / (kMiB * 1024), ours);
+  std::printf("   dd of those 16 MiB | sha1sum: %.4f s\n", dd);
+  std::printf("   ratio ours / dd = %.2fx the time (goal: at most 1.2x)\n", ours / dd);
+  fs::remove(image);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: disc_bench WORK_FOLDER\n");
+    return 2;
+  }
+  const fs::path work = argv[1];
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  Sha1Throughput();
+  GitBlob(work);
+  CheckImage(work);
+  return 0;
+}
