@@ -1,0 +1,11 @@
+#pragma once
+// Writing a small file so that readers see the old content or the new one,
+// never a truncated mix.
+
+#include <filesystem>
+#include <string_view>
+
+// Writes `content` to a temporary file beside `file`, then moves it over
+// `file` in one step. On failure `file` is untouched, the temporary file is
+// removed, and false is returned.
+bool WriteFileReplacing(const std::filesystem::path& file, std::string_view content);

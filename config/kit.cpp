@@ -1,0 +1,86 @@
+#include "config/kit.h"
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A path whose attributes cannot be read for any reason counts as absent.
+bool Present(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec) && !ec;
+}
+
+std::vector<fs::path> RequiredFiles(const Layout& l) {
+  return {
+      l.kit_project / L"CMakeLists.txt",
+      l.kit_project / L"kelb2_manifest.toml",
+      l.sdk / L"bin" / L"kavrit.exe",
+      l.llvm / L"bin" / L"clang++.exe",
+      l.llvm / L"bin" / L"lld-link.exe",
+      l.cmake / L"bin" / L"cmake.exe",
+      l.ninja / L"ninja.exe",
+      l.xwin / L"xwin.exe",
+  };
+}
+
+std::string RelativeToRoot(const fs::path& file, const fs::path& root) {
+  std::error_code ec;
+  fs::path canonical_file = fs::weakly_canonical(file, ec);
+  if (ec) canonical_file = file;
+  fs::path canonical_root = fs::weakly_canonical(root, ec);
+  if (ec) canonical_root = root;
+  fs::path relative = canonical_file.lexically_relative(canonical_root);
+  if (relative.empty()) relative = file;
+  return WideToUtf8(relative.generic_wstring());
+}
+
+std::string TrimCommitValue(std::string value) {
+  const size_t first = value.find_first_not_of(' ');
+  value.erase(0, first == std::string::npos ? value.size() : first);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+  return value;
+}
+
+}  // namespace
+
+bool CheckKit(const Layout& layout, std::string& message) {
+  for (const fs::path& file : RequiredFiles(layout)) {
+    std::error_code ec;
+    const bool present = fs::exists(file, ec);
+    if (present && !ec) continue;
+    message = RelativeToRoot(file, layout.root);
+    // Not a missing file but one we could not examine (access denied…):
+    // the user needs the system's reason to fix it.
+    if (ec) message += " (illisible : " + ErrorText(ec) + ")";
+    return false;
+  }
+  return true;
+}
+
+std::string KitVersion(const Layout& layout) {
+  std::ifstream in(layout.kit / L"VERSION.txt");
+  if (!in) return "inconnue";
+  std::string version;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 6 || line.compare(0, 6, "Commit") != 0) continue;
+    const size_t colon = line.find(':');
+    version = TrimCommitValue(colon == std::string::npos ? line : line.substr(colon + 1));
+  }
+  return version.empty() ? "inconnue" : version;
+}
+
+bool MsLibsPresent(const Layout& layout) {
+  return Present(layout.msvc / L"VC" / L"Tools" / L"MSVC") &&
+         Present(layout.msvc / L"Windows Kits" / L"10" / L"Lib");
+}
+
+bool GameInstalled(const Layout& layout) { return Present(layout.game / L"kelb2.exe"); }
+
+bool KitHasDlss(const Layout& layout) { return Present(layout.sdk / L"DLSS.txt"); }
+
+bool DlssInstalled(const Layout& layout) { return Present(layout.game / L"nvngx_dlss.dll"); }

@@ -1,0 +1,19 @@
+#!/bin/sh
+# wine-prefix.sh PREFIX
+# Creates the 64-bit Wine prefix once (about 12 s), with the crash debugger off:
+# otherwise a crashing child prints a long dump into its pipe and dies late.
+prefix=$1
+[ -f "$prefix/.kelb2-ready" ] && exit 0
+mkdir -p "$prefix"
+export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+(
+  flock 9
+  [ -f "$prefix/.kelb2-ready" ] && exit 0
+  echo "Préparation du préfixe Wine $prefix…" >&2
+  wine wineboot -i >/dev/null 2>&1
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+    /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
+  wineserver -w
+  touch "$prefix/.kelb2-ready"
+) 9>"$prefix.lock"
