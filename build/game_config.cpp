@@ -21,6 +21,21 @@ bool IsNonEmptyFolder(const fs::path& path) {
   return !ec && it != fs::directory_iterator();
 }
 
+// fs::copy cannot be used: on Windows it takes any two existing folders for
+// the same one (it compares inode numbers, which are 0) and refuses.
+void CopyTreeKeepingExisting(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  fs::recursive_directory_iterator it(from, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const fs::path target = to / it->path().lexically_relative(from);
+    if (it->is_directory(ec)) {
+      fs::create_directories(target, ec);
+    } else if (!ec && !fs::exists(target, ec) && !ec) {
+      fs::copy_file(it->path(), target, ec);
+    }
+    if (ec) return;
+  }
+}
+
 // Saves the game kept in its own folder move to the saves folder once: only
 // while the saves folder is still empty, and the originals stay where they are.
 bool CarryOverSaves(const Layout& layout, std::string& message) {
@@ -32,7 +47,7 @@ bool CarryOverSaves(const Layout& layout, std::string& message) {
   std::error_code ec;
   fs::create_directories(new_saves, ec);
   ec.clear();
-  fs::copy(old_saves, new_saves, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+  CopyTreeKeepingExisting(old_saves, new_saves, ec);
   if (ec) {
     message = "Impossible de recopier les sauvegardes de " + Generic(old_saves) + " vers " + Generic(new_saves) +
               " : " + ErrorText(ec);

@@ -14,6 +14,8 @@ packages=(
   ca-certificates xz-utils debian-archive-keyring
   # native builds of the portable parsers: sanitizers and libFuzzer
   clang libclang-rt-dev
+  # a real TOML parser that reads back what the tests write (header-only)
+  libtomlplusplus-dev
 )
 
 missing=()
