@@ -66,6 +66,7 @@ void Sha1::Update(const void* data, std::size_t len) {
   const auto* in = static_cast<const std::uint8_t*>(data);
   const BlockFunction blocks = ChosenBlockFunction();
   total += len;
+  if (len == 0) return;  // data may be null then
   if (block_len > 0) {
     const std::size_t take = std::min<std::size_t>(len, 64 - block_len);
     std::memcpy(block + block_len, in, take);

@@ -323,4 +323,23 @@ TEST_F(DiscImageTest, ReadEntryRefusesDataPastTheEnd) {
   EXPECT_EQ(std::string(data.begin(), data.end()), "ok");
 }
 
+// The image may shrink between Open and a read: the short read is reported
+// and does not break the reads that follow.
+TEST_F(DiscImageTest, ShortReadDoesNotSpoilLaterReads) {
+  const DiscLayout layout = LayoutDisc({File("early", "abc"), File("late", Filler(10000, 2))});
+  const auto path = Write(layout);
+  std::string error;
+  ASSERT_TRUE(disc_.Open(path, error));
+  const auto late = disc_.FindInRoot("late", error);
+  ASSERT_TRUE(late);
+  std::filesystem::resize_file(path, std::uint64_t{late->sector} * kSectorSize + 100);
+
+  std::vector<std::uint8_t> data;
+  EXPECT_FALSE(disc_.ReadEntry(*late, data, error));
+  EXPECT_EQ(error, "Lecture de late impossible.");
+  error.clear();
+  ASSERT_TRUE(disc_.ReadEntry(*disc_.FindInRoot("early", error), data, error)) << error;
+  EXPECT_EQ(std::string(data.begin(), data.end()), "abc");
+}
+
 }  // namespace
