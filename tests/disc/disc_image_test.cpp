@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "tests/disc/temp_folder.h"
+#include "tests/support/temp_dir.h"
 #include "tools/make_disc/make_disc.h"
 
 namespace {
@@ -36,7 +36,9 @@ class DiscImageTest : public ::testing::Test {
  protected:
   std::filesystem::path Write(const DiscLayout& layout, std::uint64_t offset = 0,
                               std::uint64_t file_size = 0) {
-    const auto path = folder_ / "disc.iso";
+    // An accented name: on Windows the path must reach the file system as
+    // wide characters, never through the ANSI code page.
+    const auto path = folder_.path() / u8"disque d'été.iso";
     EXPECT_TRUE(WriteImage(path, offset, layout.bytes, file_size));
     return path;
   }
@@ -50,7 +52,7 @@ class DiscImageTest : public ::testing::Test {
     return names;
   }
 
-  TempFolder folder_;
+  TempDir folder_;
   DiscImage disc_;
 };
 
@@ -123,7 +125,7 @@ TEST_F(DiscImageTest, ImageMustHoldTheWholeDescriptor) {
 TEST_F(DiscImageTest, OpenFailures) {
   std::string error;
   DiscImage missing;
-  EXPECT_FALSE(missing.Open(folder_ / "absent.iso", error));
+  EXPECT_FALSE(missing.Open(folder_.path() / "absent.iso", error));
   EXPECT_EQ(error, "Fichier introuvable ou illisible.");
   EXPECT_EQ(missing.file_size, -1);
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "disc/sha1.h"
-#include "tests/disc/temp_folder.h"
+#include "tests/support/temp_dir.h"
 #include "tools/make_disc/make_disc.h"
 
 namespace {
@@ -124,10 +124,10 @@ TEST(CheckIso, Verdicts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
+    TempDir folder;
     DiscLayout layout = LayoutDisc(c.root);
     if (c.patch) c.patch(layout);
-    const auto path = folder / "disque.iso";
+    const auto path = folder.path() / u8"disque à vérifier.iso";
     ASSERT_TRUE(WriteImage(path, 0, layout.bytes));
 
     const IsoCheck check = CheckIso(path);
@@ -145,8 +145,8 @@ TEST(CheckIso, Verdicts) {
 }
 
 TEST(CheckIso, ReportsTheIdentifiersFound) {
-  TempFolder folder;
-  const auto path = folder / "disque.iso";
+  TempDir folder;
+  const auto path = folder.path() / u8"disque à vérifier.iso";
   ASSERT_TRUE(WriteImage(path, 0, LayoutDisc({File("default.xex", MakeXex(0x0ABCDEF1, 0x11223344, 4096, 1))}).bytes));
   const IsoCheck check = CheckIso(path);
   EXPECT_TRUE(check.is_xex);
@@ -155,15 +155,15 @@ TEST(CheckIso, ReportsTheIdentifiersFound) {
 }
 
 TEST(CheckIso, RefusesWhatIsNoDiscImage) {
-  TempFolder folder;
-  const auto noise = folder / "bruit.iso";
+  TempDir folder;
+  const auto noise = folder.path() / "bruit.iso";
   ASSERT_TRUE(WriteBytes(noise, Filler(200000, 3)));
   const struct {
     std::filesystem::path path;
     const char* message;
   } cases[] = {
       {noise, "Ce fichier n'est pas une image disque Xbox 360 reconnue."},
-      {folder / "absent.iso", "Fichier introuvable ou illisible."},
+      {folder.path() / "absent.iso", "Fichier introuvable ou illisible."},
   };
   for (const auto& c : cases) {
     const IsoCheck check = CheckIso(c.path);
@@ -176,8 +176,8 @@ TEST(CheckIso, RefusesWhatIsNoDiscImage) {
 // A disc laid out like the real ones: the file system starts deep inside
 // the image, which is far larger than what is read.
 TEST(CheckIso, ReadsADiscWithItsPartitionDeepInside) {
-  TempFolder folder;
-  const auto path = folder / u8"Kelb 2 — disque d'été.iso";
+  TempDir folder;
+  const auto path = folder.path() / u8"Kelb 2 — disque d'été.iso";
   ASSERT_TRUE(WriteImage(path, 0xFD90000, LayoutDisc(ReferenceDiscTree()).bytes, 0x20000000));
   const IsoCheck check = CheckIso(path);
   EXPECT_TRUE(check.ok) << check.message;

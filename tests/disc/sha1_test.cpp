@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/disc/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -118,18 +118,18 @@ TEST(GitBlobSha1, EqualsGitObjectIds) {
       {1048576, kMebibyteBlob},  // exactly one buffer
       {1048577, "9b99f5203d3437192346a2c71936d214ec91f148"},  // one byte into a second read
   };
-  TempFolder folder;
+  TempDir folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
-    const auto file = folder / "blob.bin";
+    const auto file = folder.path() / u8"empreinte é.bin";
     WriteFile(file, Pattern(c.size));
     EXPECT_EQ(GitBlobSha1(file), c.blob);
   }
 }
 
 TEST(GitBlobSha1, UnreadableFileGivesEmpty) {
-  TempFolder folder;
-  EXPECT_EQ(GitBlobSha1(folder / "absent.bin"), "");
+  TempDir folder;
+  EXPECT_EQ(GitBlobSha1(folder.path() / "absent.bin"), "");
   EXPECT_EQ(GitBlobSha1(folder.path()), "");
 }
 
@@ -153,8 +153,8 @@ TEST(VerifyPinnedFile, ChecksSizeThenFingerprint) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempFolder folder;
-    const auto file = folder / "nvngx_dlss.dll";
+    TempDir folder;
+    const auto file = folder.path() / "nvngx_dlss.dll";
     if (c.content) WriteFile(file, *c.content);
     std::string message = "précédent";
     EXPECT_EQ(VerifyPinnedFile(file, pinned, message), c.ok);
@@ -164,8 +164,8 @@ TEST(VerifyPinnedFile, ChecksSizeThenFingerprint) {
 
 TEST(VerifyPinnedFile, ExactFileLeavesTheMessageAlone) {
   const PinnedFile pinned{"dlss/lib/nvngx_dlss.dll", "nvngx_dlss.dll", 1048576, kMebibyteBlob};
-  TempFolder folder;
-  const auto file = folder / "nvngx_dlss.dll";
+  TempDir folder;
+  const auto file = folder.path() / "nvngx_dlss.dll";
   WriteFile(file, Pattern(1048576));
   std::string message = "précédent";
   EXPECT_TRUE(VerifyPinnedFile(file, pinned, message));
@@ -175,8 +175,8 @@ TEST(VerifyPinnedFile, ExactFileLeavesTheMessageAlone) {
 TEST(VerifyPinnedFile, ExpectedFingerprintIsCaseSensitive) {
   PinnedFile pinned{"dlss/lib/nvngx_dlss.dll", "nvngx_dlss.dll", 1048576, kMebibyteBlob};
   for (char& c : pinned.blob_sha1) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  TempFolder folder;
-  const auto file = folder / "nvngx_dlss.dll";
+  TempDir folder;
+  const auto file = folder.path() / "nvngx_dlss.dll";
   WriteFile(file, Pattern(1048576));
   std::string message;
   EXPECT_FALSE(VerifyPinnedFile(file, pinned, message));
