@@ -1,0 +1,21 @@
+#pragma once
+// Copies that really replace what is already at the destination. The
+// standard library's copy with overwrite_existing refuses an existing file on
+// Windows (it compares inode numbers, which are all 0 there) and keeps the
+// old content, so every step that must overwrite goes through these.
+
+#include <filesystem>
+#include <system_error>
+
+namespace builder {
+
+// Copies one file over `to`, replacing it. On false, `ec` says why (a locked
+// or read-only destination, a missing source…).
+bool CopyFileOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+
+// Copies the tree under `from` into `to`: creates the folders, replaces the
+// files that exist in both, and keeps the files that exist only in `to`.
+// Stops at the first error.
+bool CopyTreeOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+
+}  // namespace builder

@@ -1,0 +1,37 @@
+#pragma once
+// What the build's external programs are given and what is made of their
+// output: the Windows command line, the cutting of raw output into lines, and
+// Ninja-style "[done/total]" counters read as progress. Standard library only.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace builder {
+
+// One line of a tool's output, bytes as the tool wrote them, without its
+// terminator.
+using LineCallback = std::function<void(std::string_view line)>;
+
+// Joins the arguments so that Windows programs (CommandLineToArgvW and the C
+// runtimes) split the result back into exactly these arguments.
+std::wstring QuoteCommandLine(const std::vector<std::wstring>& args);
+
+// Output arrives in chunks that cut lines anywhere; the splitter keeps the
+// unfinished tail between chunks. A CR or an LF ends a line, so CR LF gives
+// one line and a tool that redraws a line with lone CRs gives one line per
+// state; empty lines are dropped.
+struct LineSplitter {
+  std::string pending;
+};
+void SplitLines(LineSplitter& splitter, std::string_view bytes, const LineCallback& on_line);
+// The end of the output: an unfinished last line is still a line.
+void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
+
+// A line that starts with "[done/total]" gives the rest of the line as the
+// detail text and done/total as the fraction (-1 when total is 0). The
+// pattern is compiled once per process, on first use, from any thread.
+bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
+
+}  // namespace builder
