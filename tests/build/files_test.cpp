@@ -25,13 +25,12 @@ TEST(FreeSpace, FolderNotCreatedYetGivesItsVolumesSpace) {
 }
 
 TEST(FreeSpace, DriveThatDoesNotExistGivesZero) {
-  const DWORD drives = GetLogicalDrives();
+  // Asked of each root: Wine can answer GetLogicalDrives with 0 while its
+  // drive manager is still starting.
   wchar_t letter = 0;
-  for (wchar_t c = L'Z'; c >= L'D'; --c) {
-    if (!(drives & (1u << (c - L'A')))) {
-      letter = c;
-      break;
-    }
+  for (wchar_t c = L'Y'; c >= L'D' && !letter; --c) {
+    const std::wstring root = std::wstring(1, c) + L":\\";
+    if (GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) letter = c;
   }
   ASSERT_NE(letter, 0) << "every drive letter is taken";
   EXPECT_EQ(FreeSpace(std::wstring(1, letter) + L":\\Jeux\\Kelb2PC"), 0u);
