@@ -64,7 +64,7 @@ double OpensslSha1BytesPerSecond() {
 void Sha1Throughput() {
   const std::vector<std::uint8_t> buffer = make_disc::Filler(256 << 20, 11);
   std::string digest;
-  const double ours = Best(3, [&] { digest = Sha1Hex(buffer); });
+  const double ours = Best(5, [&] { digest = Sha1Hex(buffer); });
   const double portable = Best(1, [&] {
     Sha1 sha;
     sha1_blocks::Portable(sha.h, buffer.data(), buffer.size() / 64);
@@ -87,7 +87,7 @@ void GitBlob(const fs::path& work) {
   const double git = Command(9, "git hash-object " + Quote(file) + " >/dev/null");
   std::printf("2. GitBlobSha1, 64 MiB file: %.3f s in process (%.0f MB/s)\n", ours, (64 << 20) / ours / 1e6);
   std::printf("   git hash-object: %.3f s (%.0f MB/s)\n", git, (64 << 20) / git / 1e6);
-  std::printf("   ratio ours / git = %.2fx the time (goal: at most 0.3x)\n\n", ours / git);
+  std::printf("   ratio ours / git = %.3fx the time (goal: at most 0.3x)\n\n", ours / git);
   fs::remove(file);
 }
 
