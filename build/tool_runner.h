@@ -8,15 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
+
 namespace builder {
 
 // One line of a tool's output, bytes as the tool wrote them, without its
 // terminator.
 using LineCallback = std::function<void(std::string_view line)>;
-
-// Joins the arguments so that Windows programs (CommandLineToArgvW and the C
-// runtimes) split the result back into exactly these arguments.
-std::wstring QuoteCommandLine(const std::vector<std::wstring>& args);
 
 // Output arrives in chunks that cut lines anywhere; the splitter keeps the
 // unfinished tail between chunks. A CR or an LF ends a line, so CR LF gives
