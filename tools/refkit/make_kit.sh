@@ -3,8 +3,10 @@
 # Assembles the reference kit in OUT_DIR/kit from the programs built in
 # BIN_DIR (refkit_tool.exe, kelb2.exe, kelb2_runtime.dll): every file the
 # launcher checks, each tool in its place. Next to the kit, where the
-# launcher goes, it leaves the curl.exe stand-in and refkit_tool.exe for
-# tests that run a steerable program directly.
+# launcher goes, it leaves the curl.exe stand-in with the folder it serves
+# (server/: the DLSS stand-in files at the paths of NVIDIA's repository at the
+# pinned commit) and refkit_tool.exe for tests that run a steerable program
+# directly.
 set -euo pipefail
 bin=${1:?BIN_DIR}
 out=${2:?OUT_DIR}
@@ -66,3 +68,12 @@ cp "$tool" "$kit/tools/xwin/xwin.exe"
 
 cp "$tool" "$out/curl.exe"
 cp "$tool" "$out/refkit_tool.exe"
+
+# The commit the launcher pins (build/dlss_files.h).
+dlss_commit=9981c6350dc58c0ce21f024fd65e31e851c31689
+server=$out/server/NVIDIA/DLSS/$dlss_commit
+rm -rf "$out/server"
+mkdir -p "$server/lib/Windows_x86_64/rel"
+stand_ins=$(cd "$(dirname "$0")" && pwd)/dlss
+cp "$stand_ins/LICENSE.txt" "$server/LICENSE.txt"
+cp "$stand_ins/lib/Windows_x86_64/rel/nvngx_dlss.dll" "$server/lib/Windows_x86_64/rel/nvngx_dlss.dll"

@@ -17,11 +17,14 @@
 //   grandchild=MS    start a copy that holds the output pipe for MS and outlives us
 //   fail-manifest=V  (xwin) fail when asked for manifest version V
 //   steps=N          (cmake --build) number of "[i/N]" lines
+//   out=FOLDER       (cmake --build) where the game lands, relative to the
+//                    build folder ("bin" by default; "/" or "\" separators)
 //   cache-line=TEXT  (cmake) an extra line in CMakeCache.txt
 //   crash            die of an access violation
 //   exit=N           stop here with exit code N (unsigned)
-// curl.exe serves files from the folder REFKIT_CURL_ROOT: the URL's path,
-// host excluded, is the file's path below it.
+// curl.exe serves files from the folder REFKIT_CURL_ROOT, or else from the
+// folder "server" beside itself: the URL's path, host excluded, is the file's
+// path below it.
 
 #include <windows.h>
 
@@ -36,6 +39,7 @@ namespace {
 
 struct Options {
   int steps = 12;
+  std::wstring out = L"bin";
   std::wstring fail_manifest;
   std::wstring pid_file;
   std::vector<std::string> cache_lines;
@@ -242,6 +246,9 @@ void RunActions(const std::wstring& script, const std::vector<std::wstring>& arg
       options.fail_manifest = value;
     } else if (verb == L"steps") {
       options.steps = static_cast<int>(Number(value));
+    } else if (verb == L"out") {
+      options.out = value;
+      for (wchar_t& c : options.out) if (c == L'/') c = L'\\';
     } else if (verb == L"cache-line") {
       options.cache_lines.push_back(Utf8(value));
     } else if (verb == L"crash") {
@@ -386,11 +393,12 @@ int CmakeBuild(const std::wstring& build, const Options& options) {
     Out("[" + std::to_string(i) + "/" + std::to_string(steps) + "] Building CXX object CMakeFiles/kelb2.dir/src/part_" +
         std::to_string(i) + ".cpp.obj\n");
   }
-  Out("[" + std::to_string(steps) + "/" + std::to_string(steps) + "] Linking CXX executable bin\\kelb2.exe\n");
+  Out("[" + std::to_string(steps) + "/" + std::to_string(steps) + "] Linking CXX executable " + Utf8(options.out) +
+      "\\kelb2.exe\n");
 
   // The "compiled" game is the kit's demo game, with its files.
   const std::wstring from = Join(source, L"game");
-  const std::wstring to = Join(build, L"bin");
+  const std::wstring to = Join(build, options.out);
   MakeFolders(to);
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(Join(from, L"*").c_str(), &found);
@@ -466,7 +474,8 @@ int Curl(const std::vector<std::wstring>& args) {
   const size_t scheme = url.find(L"://");
   const size_t path_start = scheme == std::wstring::npos ? std::wstring::npos : url.find(L'/', scheme + 3);
   const std::wstring host = scheme == std::wstring::npos ? url : url.substr(scheme + 3, path_start - scheme - 3);
-  const std::wstring root = Env(L"REFKIT_CURL_ROOT");
+  std::wstring root = Env(L"REFKIT_CURL_ROOT");
+  if (root.empty()) root = Join(Parent(SelfPath()), L"server");
   if (root.empty() || path_start == std::wstring::npos) {
     Err("curl: (6) Could not resolve host: " + Utf8(host) + "\n");
     return 6;
