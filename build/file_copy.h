@@ -1,8 +1,9 @@
 #pragma once
-// Copies that really replace what is already at the destination. The
-// standard library's copy with overwrite_existing refuses an existing file on
-// Windows (it compares inode numbers, which are all 0 there) and keeps the
-// old content, so every step that must overwrite goes through these.
+// Copies and renames that really replace what is already at the
+// destination. The standard library's copy with overwrite_existing refuses an
+// existing file on Windows (it compares inode numbers, which are all 0 there)
+// and keeps the old content, so every step that must overwrite goes through
+// these.
 
 #include <filesystem>
 #include <system_error>
@@ -12,6 +13,10 @@ namespace builder {
 // Copies one file over `to`, replacing it. On false, `ec` says why (a locked
 // or read-only destination, a missing source…).
 bool CopyFileOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
+
+// Renames `from` to `to` on the same volume, replacing `to` in one step. On
+// false, `ec` holds the system's error code (fs::rename loses it).
+bool MoveFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 // Copies the tree under `from` into `to`: creates the folders, replaces the
 // files that exist in both, and keeps the files that exist only in `to`.

@@ -13,6 +13,13 @@ bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_co
   return false;
 }
 
+bool MoveFileReplacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  ec.clear();
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  ec.assign(static_cast<int>(GetLastError()), std::system_category());
+  return false;
+}
+
 bool CopyTreeOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
   fs::create_directories(to, ec);

@@ -11,8 +11,7 @@
 #include <thread>
 
 #include "build/builder_access.h"
-#include "build/fake_files.h"
-#include "build/refkit.h"
+#include "build/builder_fixture.h"
 #include "config/kit.h"
 #include "disc/sha1.h"
 #include "support/temp_dir.h"
@@ -25,6 +24,10 @@ using builder::BuildState;
 using builder::BuildStep;
 using builder::Builder;
 using builder::StepState;
+using builder_fixture::BuilderTest;
+using builder_fixture::Generic;
+using builder_fixture::Lines;
+using builder_fixture::Step;
 using ::testing::Contains;
 using ::testing::Each;
 using ::testing::ElementsAre;
@@ -33,82 +36,6 @@ using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
-
-fs::path g_known_folders;
-
-fs::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
-  switch (id) {
-    case KnownFolderId::RoamingAppData: return g_known_folders / L"Roaming";
-    case KnownFolderId::SavedGames: return g_known_folders / L"Saved Games";
-    default: return g_known_folders / L"Autre";
-  }
-}
-
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-StepState Step(const BuildState& s, BuildStep step) { return s.steps[static_cast<size_t>(step)]; }
-
-class BuilderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fake_files::Reset();
-    g_known_folders = dir_.path() / L"Profil";
-    SetKnownFolderLookup(&TestKnownFolder);
-    CopyRefkit(root_);
-    settings_.game_dir = dir_.path() / L"Jeux" / L"Kelb2PC";
-    settings_.cache_dir = dir_.path() / L"Cache";
-    for (int i = 0; i < 64; ++i) check_.xex.push_back(static_cast<std::uint8_t>(i * 7));
-    check_.ok = true;
-  }
-  void TearDown() override {
-    fake_files::Reset();
-    SetKnownFolderLookup(nullptr);
-  }
-
-  Layout MakeTestLayout() const { return MakeLayout(root_, settings_); }
-
-  static BuildState WaitUntilFinished(const Builder& builder) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    BuildState s = builder.Snapshot();
-    while (!s.finished && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      s = builder.Snapshot();
-    }
-    EXPECT_TRUE(s.finished) << "the run did not end";
-    return s;
-  }
-
-  BuildState Build() {
-    Builder builder(MakeTestLayout());
-    builder.Start(check_, settings_);
-    return WaitUntilFinished(builder);
-  }
-
-  std::vector<std::string> LogFile() const { return Lines(ReadFile(MakeTestLayout().builder_log)); }
-
-  void InstallMsLibraries() const {
-    const Layout l = MakeTestLayout();
-    fs::create_directories(l.msvc / L"VC" / L"Tools" / L"MSVC" / L"14.44.35207");
-    fs::create_directories(l.msvc / L"Windows Kits" / L"10" / L"Lib" / L"10.0.26100.0");
-  }
-
-  TempDir dir_;
-  fs::path root_ = dir_.path() / L"Lanceur";
-  Settings settings_;
-  builder::IsoCheck check_;
-};
 
 TEST_F(BuilderTest, FirstStepLogsTheRunAndWritesTheGamesExecutable) {
   const BuildState s = Build();
@@ -124,6 +51,70 @@ TEST_F(BuilderTest, FirstStepLogsTheRunAndWritesTheGamesExecutable) {
             std::string(check_.xex.begin(), check_.xex.end()));
   EXPECT_EQ(ReadFile(l.build_project / L"CMakeLists.txt"), ReadFile(l.kit_project / L"CMakeLists.txt"));
   EXPECT_EQ(s.log, std::vector<std::string>(log.begin(), log.end()));
+}
+
+// True when `expected` appear in `log` in this order, other lines between them.
+::testing::AssertionResult InOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
+  auto at = log.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, log.end(), line);
+    if (at == log.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string TomlEscaped(const fs::path& path) {
+  std::string out;
+  for (char c : WideToUtf8(path.native())) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
+  FindCurlInTheReferenceKit();
+  settings_.dlss = "yes";
+  settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
+  const Layout l = MakeTestLayout();
+  const BuildState s = Build();
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(s.error, "");
+  EXPECT_THAT(s.steps, Each(StepState::Done));
+
+  const std::vector<std::string> log = LogFile();
+  EXPECT_EQ(s.log, log);
+  const std::wstring cmake = (l.cmake / L"bin" / L"cmake.exe").wstring();
+  EXPECT_TRUE(InOrder(
+      log, {"=== Kelb 2 Vorovi — construction (kit 0000000000000000000000000000000000000000-refkit) ===",
+            "Jeu : " + Generic(l.game) + " ; cache : " + Generic(l.cache),
+            "default.xex : 64 octets, SHA-1 " + Sha1Hex(check_.xex),
+            "xwin (kit de référence) : manifeste 18",
+            "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
+            "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
+            "-- Build files have been written to: " + Generic(l.objets),
+            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()),
+            "[12/12] Linking CXX executable bin\\kelb2.exe"}));
+  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+              ElementsAre("Installé : 6 fichiers dans " + Generic(l.game),
+                          "Configuration du jeu écrite : " + Generic(l.game / L"kelb2.toml"), "Construction terminée."));
+
+  const fs::path kit_game = l.kit_project / L"game";
+  EXPECT_EQ(ReadFile(l.game / L"kelb2.exe"), ReadFile(kit_game / L"kelb2.exe"));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2_engine.dll"), ReadFile(kit_game / L"kelb2_engine.dll"));
+  EXPECT_EQ(ReadFile(l.game / L"gamecontrollerdb.txt"), ReadFile(kit_game / L"gamecontrollerdb.txt"));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2_redist.dll"), ReadFile(l.redist / L"kelb2_redist.dll"));
+  EXPECT_EQ(ReadFile(l.game / L"nvngx_dlss.dll"), ReadFile(ServedDlssFile("lib/Windows_x86_64/rel/nvngx_dlss.dll")));
+  EXPECT_EQ(ReadFile(l.game / L"nvngx_dlss_LICENSE.txt"), ReadFile(ServedDlssFile("LICENSE.txt")));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2.toml"),
+            "[title]\ngame_root = \"" + TomlEscaped(settings_.iso) + "\"\n\n[app]\ncache_root = \"" +
+                TomlEscaped(l.cache) + "\"\nuser_root = \"" + TomlEscaped(l.user) + "\"\n");
+
+  const Settings saved = LoadSettings(l.settings_file);
+  EXPECT_EQ(saved.sha1, Sha1Hex(check_.xex));
+  EXPECT_EQ(saved.kit_built, "0000000000000000000000000000000000000000-refkit");
+  EXPECT_EQ(saved.iso, settings_.iso);
+  EXPECT_EQ(saved.dlss, "yes");
 }
 
 TEST_F(BuilderTest, StepsThatHaveNothingToDoAreSkipped) {
