@@ -1,0 +1,55 @@
+#include "ui/game_launch.h"
+
+#include <windows.h>
+
+#include <system_error>
+
+#include "build/game_config.h"
+#include "platform/command_line.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+void LaunchGame(Ui& ui) {
+  // Any failure to examine the image (a vanished drive, a folder we may no
+  // longer read) sends the user to choose it again rather than starting a
+  // game that cannot read its disc.
+  std::error_code ec;
+  if (!fs::exists(ui.settings.iso, ec)) {
+    ui.status = "L'ISO enregistré est introuvable : choisis-le à nouveau.";
+    ui.page = Page::Iso;
+    return;
+  }
+
+  std::string message;
+  if (!WriteGameConfig(ui.layout, ui.settings, message)) {
+    ui.status = message;
+    return;
+  }
+
+  std::vector<std::wstring> args;
+  args.push_back((ui.layout.game / L"kelb2.exe").wstring());
+  args.push_back(L"--title.game_root=" + ui.settings.iso.wstring());
+  // The game is handed its cache folder, not asked to make it; a folder we
+  // cannot create shows up as the game's own problem, not the launcher's.
+  fs::create_directories(ui.layout.cache, ec);
+  args.push_back(L"--app.cache_root=" + ui.layout.cache.wstring());
+  args.push_back(L"--app.user_root=" + ui.layout.user.wstring());
+
+  ui.status = StartGameProcess(args, ui.layout.game) ? "Bonne course !" : "Impossible de lancer le jeu.";
+}
+
+bool StartGameProcess(const std::vector<std::wstring>& args, const fs::path& working_dir) {
+  // CreateProcessW may write into the command line, so it gets its own buffer.
+  std::wstring command_line = QuoteCommandLine(args);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(),
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The launcher's interface state, owned by the entry point and handed to every
+// page each frame, and the frame's drawing.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "config/layout.h"
+#include "config/settings.h"
+#include "disc/iso_check.h"
+
+struct ImFont;
+
+namespace builder {
+class Builder;
+}
+
+enum class Page : std::int32_t {
+  Home = 0,
+  Folders = 1,
+  Iso = 2,
+  Dlss = 3,
+  Microsoft = 4,
+  Build = 5,
+};
+
+struct Ui {
+  HWND hwnd = nullptr;                 // owner of the shell dialogs and of the elevation prompt
+  std::filesystem::path root;          // the launcher's folder, first argument of every MakeLayout
+  Layout layout;                       // replaced whole after a settings change, never patched
+  builder::Builder* builder = nullptr; // not owned; lives as long as Ui
+  Settings settings;
+  Page page = Page::Iso;
+  ImFont* bold_font = nullptr;         // null means the current font
+  float font_size = 17.0f;             // before the DPI scale, which the style applies
+  std::filesystem::path iso_path;
+  std::future<builder::IsoCheck> iso_future;  // dropping a running check waits for it
+  std::optional<builder::IsoCheck> iso_check;
+  bool accept_untested = false;
+  bool ms_consent = false;
+  bool nvidia_consent = false;
+  bool dlss_only = false;              // DLSS is being added to or removed from an installed game
+  std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
+  std::string status;                  // last launch result or launch problem
+  std::string folder_error;
+};
+
+// The page a start of the launcher opens on: the ready page once a disc image
+// is recorded and the game is installed, the folders page on a first run (no
+// settings file yet), else the disc page.
+Page FirstPage(const Settings& settings, const Layout& layout);
+
+// The whole window's content for one frame, between the library's NewFrame
+// and Render.
+void DrawUi(Ui& ui);
