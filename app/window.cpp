@@ -1,0 +1,95 @@
+#include "app/window.h"
+
+#include "imgui.h"
+
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
+
+ID3D11Device* g_device = nullptr;
+ID3D11DeviceContext* g_context = nullptr;
+IDXGISwapChain* g_swap_chain = nullptr;
+ID3D11RenderTargetView* g_render_target = nullptr;
+UINT g_resize_width = 0;
+UINT g_resize_height = 0;
+
+namespace {
+
+template <typename T>
+void Release(T*& object) {
+  if (object) object->Release();
+  object = nullptr;
+}
+
+HRESULT CreateDeviceWith(HWND hwnd, D3D_DRIVER_TYPE driver) {
+  DXGI_SWAP_CHAIN_DESC desc = {};
+  desc.BufferDesc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+  desc.BufferCount = 2;
+  desc.OutputWindow = hwnd;
+  desc.Windowed = TRUE;
+  desc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+  desc.Flags = DXGI_SWAP_CHAIN_FLAG_ALLOW_MODE_SWITCH;
+
+  const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
+  D3D_FEATURE_LEVEL obtained;
+  return D3D11CreateDeviceAndSwapChain(nullptr, driver, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &desc,
+                                       &g_swap_chain, &g_device, &obtained, &g_context);
+}
+
+}  // namespace
+
+HRESULT CreateDevice(HWND hwnd) {
+  HRESULT hr = CreateDeviceWith(hwnd, D3D_DRIVER_TYPE_HARDWARE);
+  if (hr == DXGI_ERROR_UNSUPPORTED) hr = CreateDeviceWith(hwnd, D3D_DRIVER_TYPE_WARP);
+  return hr;
+}
+
+void CreateRenderTarget() {
+  ID3D11Texture2D* back_buffer = nullptr;
+  if (FAILED(g_swap_chain->GetBuffer(0, IID_PPV_ARGS(&back_buffer)))) return;
+  g_device->CreateRenderTargetView(back_buffer, nullptr, &g_render_target);
+  back_buffer->Release();
+}
+
+void ReleaseRenderTarget() { Release(g_render_target); }
+
+void ReleaseDevice() {
+  Release(g_render_target);
+  Release(g_swap_chain);
+  Release(g_context);
+  Release(g_device);
+}
+
+void ResizeSwapChainIfPending() {
+  if (g_resize_width == 0 || g_resize_height == 0) return;
+  ReleaseRenderTarget();
+  g_swap_chain->ResizeBuffers(0, g_resize_width, g_resize_height, DXGI_FORMAT_UNKNOWN, 0);
+  g_resize_width = g_resize_height = 0;
+  CreateRenderTarget();
+}
+
+// Records only: the frame loop acts on what is recorded here.
+LRESULT WINAPI WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
+
+  switch (msg) {
+    case WM_SIZE:
+      // Minimising reports a zero size; the swap chain keeps its buffers.
+      if (wparam != SIZE_MINIMIZED) {
+        g_resize_width = LOWORD(lparam);
+        g_resize_height = HIWORD(lparam);
+      }
+      return 0;
+    case WM_GETMINMAXINFO:
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{640, 480};
+      return 0;
+    case WM_SYSCOMMAND:
+      // Alt alone would open the window menu and freeze the frame loop.
+      if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wparam, lparam);
+}
