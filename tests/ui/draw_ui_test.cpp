@@ -1,0 +1,168 @@
+// The frame around the pages: title and kit lines, the incomplete-kit screen
+// that covers every page, page dispatch, and the page a start opens on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/kit.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "fakes/minimal_kit.h"
+#include "imgui_internal.h"
+#include "support/temp_dir.h"
+#include "tests/ui/harness.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path g_known_folders;
+
+// Known folders inside the test's folder, so the settings file is ours.
+fs::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
+  switch (id) {
+    case KnownFolderId::ProgramFiles: return g_known_folders / L"Program Files";
+    case KnownFolderId::LocalAppData: return g_known_folders / L"Local";
+    case KnownFolderId::RoamingAppData: return g_known_folders / L"Roaming";
+    case KnownFolderId::SavedGames: return g_known_folders / L"Saved Games";
+    case KnownFolderId::Profile: return g_known_folders / L"Profile";
+  }
+  return {};
+}
+
+class DrawUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_known_folders = dir_.path() / L"Dossiers";
+    fs::create_directories(g_known_folders / L"Roaming");
+    SetKnownFolderLookup(&TestKnownFolder);
+    WriteMinimalKit(root_);
+    ui_.root = root_;
+    ui_.layout = MakeLayout(root_, Settings{});
+    ui_.bold_font = harness_.bold_font();
+  }
+  void TearDown() override { SetKnownFolderLookup(nullptr); }
+
+  void RecordInstalledGame() {
+    Settings s;
+    s.iso = dir_.path() / L"Kelb 2.iso";
+    s.game_dir = dir_.path() / L"Jeu";
+    WriteFile(s.game_dir / L"kelb2.exe", "");
+    SaveSettings(s, ui_.layout.settings_file);
+    ui_.settings = LoadSettings(ui_.layout.settings_file);
+    ui_.layout = MakeLayout(root_, ui_.settings);
+  }
+
+  TempDir dir_;
+  fs::path root_ = dir_.path() / L"Lanceur";
+  UiHarness harness_;
+  Ui ui_;
+};
+
+constexpr const char* kPageTitles[] = {"Prêt à jouer",           "Où installer ?",          "Ton exemplaire de Kelb 2",
+                                       "NVIDIA DLSS (facultatif)", "Bibliothèques Microsoft", "Construction du jeu"};
+
+TEST_F(DrawUiTest, TitleAndKitLines) {
+  harness_.Frame(ui_);
+  EXPECT_TRUE(SameColor(*harness_.ColorOf("Kelb 2"), kAccent));
+  EXPECT_TRUE(SameColor(*harness_.ColorOf("Vorovi"), ImGui::GetStyle().Colors[ImGuiCol_Text]));
+  const auto kit_line = harness_.ColorOf("Projet de fans non officiel — kit 1a2b3c4");
+  ASSERT_TRUE(kit_line.has_value()) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*kit_line, kSecondaryText));
+}
+
+TEST_F(DrawUiTest, EachPageDrawsItsOwn) {
+  for (int page = 0; page < 6; ++page) {
+    SCOPED_TRACE(page);
+    ui_.page = static_cast<Page>(page);
+    harness_.Frame(ui_);
+    for (int other = 0; other < 6; ++other) {
+      EXPECT_EQ(harness_.Shows(kPageTitles[other]), other == page) << kPageTitles[other];
+    }
+  }
+}
+
+TEST_F(DrawUiTest, UnknownPageDrawsOnlyTheTitleLines) {
+  for (int page : {-1, 6}) {
+    SCOPED_TRACE(page);
+    ui_.page = static_cast<Page>(page);
+    harness_.Frame(ui_);
+    EXPECT_TRUE(harness_.Shows("Projet de fans non officiel"));
+    for (const char* title : kPageTitles) EXPECT_FALSE(harness_.Shows(title)) << title;
+    EXPECT_TRUE(harness_.widgets().empty());
+  }
+}
+
+// The ready page is the first page, yet a missing kit file replaces it, as it
+// replaces every page, with a screen the user cannot leave.
+TEST_F(DrawUiTest, IncompleteKitCoversTheReadyPageAndEveryOther) {
+  RecordInstalledGame();
+  fs::remove(ui_.layout.ninja / L"ninja.exe");
+  ASSERT_FALSE(CheckKit(ui_.layout, ui_.kit_missing));
+  ui_.page = FirstPage(ui_.settings, ui_.layout);
+  ASSERT_EQ(ui_.page, Page::Home);
+
+  for (int page = 0; page < 6; ++page) {
+    SCOPED_TRACE(page);
+    ui_.page = static_cast<Page>(page);
+    harness_.Frame(ui_);
+    EXPECT_TRUE(harness_.Shows("Installation incomplète"));
+    const auto message = harness_.ColorOf(
+        "Fichier manquant : kit/tools/ninja/ninja.exe. Décompresse à nouveau tout le .zip dans un dossier, puis "
+        "relance Kelb2Recomp.exe.");
+    ASSERT_TRUE(message.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*message, kError));
+    EXPECT_TRUE(harness_.Shows("Projet de fans non officiel — kit 1a2b3c4"));
+    for (const char* title : kPageTitles) EXPECT_FALSE(harness_.Shows(title)) << title;
+    EXPECT_TRUE(harness_.widgets().empty()) << harness_.widgets().front().label;
+  }
+}
+
+// The window always fills the display, also after the display changed size.
+TEST_F(DrawUiTest, WindowFollowsTheDisplaySize) {
+  harness_.Frame(ui_);
+  ImGui::GetIO().DisplaySize = ImVec2(1000.0f, 700.0f);
+  harness_.Frame(ui_);
+  const ImGuiWindow* window = ImGui::FindWindowByName("##main");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Pos.x, 0.0f);
+  EXPECT_EQ(window->Pos.y, 0.0f);
+  EXPECT_EQ(window->Size.x, 1000.0f);
+  EXPECT_EQ(window->Size.y, 700.0f);
+}
+
+struct FirstPageCase {
+  const char* name;
+  bool settings_file;
+  bool iso_recorded;
+  bool game_installed;
+  Page expected;
+};
+void PrintTo(const FirstPageCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstPageTest : public DrawUiTest, public ::testing::WithParamInterface<FirstPageCase> {};
+
+TEST_P(FirstPageTest, Rules) {
+  const FirstPageCase& c = GetParam();
+  Settings s;
+  s.game_dir = dir_.path() / L"Jeu";
+  if (c.iso_recorded) s.iso = dir_.path() / L"Kelb 2.iso";
+  if (c.game_installed) WriteFile(s.game_dir / L"kelb2.exe", "");
+  const Layout layout = MakeLayout(root_, s);
+  if (c.settings_file) SaveSettings(s, layout.settings_file);
+  EXPECT_EQ(FirstPage(s, layout), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, FirstPageTest,
+    ::testing::Values(FirstPageCase{"FirstRun", false, false, false, Page::Folders},
+                      FirstPageCase{"NoDiscRecorded", true, false, true, Page::Iso},
+                      FirstPageCase{"GameNotInstalled", true, true, false, Page::Iso},
+                      FirstPageCase{"DiscAndGame", true, true, true, Page::Home}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
