@@ -18,7 +18,21 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-ctest --test-dir "$out" --output-on-failure --timeout 300 -j 2
+ctest --test-dir "$out" --output-on-failure --timeout 300 -j 2 -LE gui
+
+# Windows need a display, and a wine server first started without one keeps
+# failing to create them: the GUI tests get a virtual display and a fresh server.
+wineserver -k 2>/dev/null || true
+xvfb-run -a bash -c '
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  status=0
+  ctest --test-dir "$1" --output-on-failure --timeout 300 -L gui || status=$?
+  wineserver -k 2>/dev/null || true
+  exit "$status"' gui "$out"
+# The latest screenshot of each page, shown in the README.
+mkdir -p "$top/docs/screenshots"
+cp "$out"/tests/app/screenshots/*.png "$top/docs/screenshots/"
 
 if [[ -x $here/fuzz.sh ]]; then
   "$here/fuzz.sh" 30

@@ -1,0 +1,295 @@
+// The real launcher under a display: it starts next to a kit, opens its
+// window on the right first page, draws, and closes cleanly when the user
+// closes it. Screenshots of each start page land in "screenshots".
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/layout.h"
+#include "config/settings.h"
+#include "fakes/minimal_kit.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path TestProgramDir() {
+  std::wstring buffer(32768, L'\0');
+  buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
+  return fs::path(buffer).parent_path();
+}
+
+std::wstring Quote(const std::wstring& arg) { return L"\"" + arg + L"\""; }
+
+struct Launcher {
+  PROCESS_INFORMATION process = {};
+  ~Launcher() {
+    if (!process.hProcess) return;
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(process.hProcess, 99);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+
+  bool Start(const fs::path& exe, const std::vector<std::wstring>& args, const fs::path& working_dir) {
+    std::wstring command = Quote(exe.native());
+    for (const auto& arg : args) command += L" " + Quote(arg);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(),
+                          &startup, &process);
+  }
+
+  // The exit code, or STILL_ACTIVE when the launcher did not end in time.
+  DWORD WaitForExit(std::chrono::milliseconds timeout) {
+    WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count()));
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(process.hProcess, &code);
+    return code;
+  }
+
+  // The launcher's visible main window, or null when it ended or none came.
+  HWND WaitForWindow(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (WaitForSingleObject(process.hProcess, 0) != WAIT_TIMEOUT) return nullptr;
+      struct Search {
+        DWORD pid;
+        HWND found;
+      } search{process.dwProcessId, nullptr};
+      EnumWindows(
+          [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            DWORD pid = 0;
+            GetWindowThreadProcessId(hwnd, &pid);
+            wchar_t title[64] = {};
+            GetWindowTextW(hwnd, title, 64);
+            if (pid != s->pid || !IsWindowVisible(hwnd) || std::wstring(title) != L"Kelb 2 Vorovi") return TRUE;
+            s->found = hwnd;
+            return FALSE;
+          },
+          reinterpret_cast<LPARAM>(&search));
+      if (search.found) return search.found;
+      std::this_thread::sleep_for(100ms);
+    }
+    return nullptr;
+  }
+};
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<BYTE> bgra;  // top-down rows
+};
+
+// What the screen shows of the window's client area.
+Image CaptureClientArea(HWND hwnd) {
+  Image image;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  image.width = client.right;
+  image.height = client.bottom;
+  if (image.width <= 0 || image.height <= 0) return image;
+
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ previous = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  image.bgra.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 4 * image.width * image.height);
+  for (size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 0xFF;
+  SelectObject(memory, previous);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return image;
+}
+
+// Pixels close to the accent colour: the title "Kelb 2" has been drawn.
+bool ShowsAccent(const Image& image) {
+  int count = 0;
+  for (size_t i = 0; i + 3 < image.bgra.size(); i += 4) {
+    const int b = image.bgra[i], g = image.bgra[i + 1], r = image.bgra[i + 2];
+    if (std::abs(r - 240) < 12 && std::abs(g - 115) < 12 && std::abs(b - 31) < 12) ++count;
+  }
+  return count > 50;
+}
+
+bool SavePng(const Image& image, const fs::path& file) {
+  IWICImagingFactory* factory = nullptr;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+  const UINT stride = static_cast<UINT>(4 * image.width);
+  bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_PPV_ARGS(&factory))) &&
+            SUCCEEDED(factory->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
+            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+            SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
+            SUCCEEDED(frame->SetSize(image.width, image.height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+            format == GUID_WICPixelFormat32bppBGRA &&
+            SUCCEEDED(frame->WritePixels(image.height, stride, static_cast<UINT>(image.bgra.size()),
+                                         const_cast<BYTE*>(image.bgra.data()))) &&
+            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  for (IUnknown* object : std::initializer_list<IUnknown*>{frame, encoder, stream, factory}) {
+    if (object) object->Release();
+  }
+  return ok;
+}
+
+// A launcher copied into a fresh folder beside a whole kit, started from
+// another folder; the user's settings file is set aside for the test.
+class LauncherWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    fs::create_directories(root_);
+    fs::create_directories(working_dir_);
+    fs::copy_file(TestProgramDir() / L"launcher" / L"Kelb2Recomp.exe", exe_);
+    WriteMinimalKit(root_);
+    settings_file_ = SettingsFilePath(root_);
+    saved_settings_ = fs::exists(settings_file_);
+    if (saved_settings_) fs::rename(settings_file_, saved_copy_);
+  }
+
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove(settings_file_, ec);
+    if (saved_settings_) fs::rename(saved_copy_, settings_file_, ec);
+    CoUninitialize();
+  }
+
+  // Closes the window as its close button does and waits for the launcher.
+  DWORD CloseLikeUser(Launcher& launcher, HWND hwnd) {
+    PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return launcher.WaitForExit(30s);
+  }
+
+  TempDir dir_;
+  fs::path root_ = dir_.path() / L"Lanceur";
+  fs::path working_dir_ = dir_.path() / L"ailleurs";
+  fs::path exe_ = root_ / L"Kelb2Recomp.exe";
+  fs::path settings_file_;
+  fs::path saved_copy_ = dir_.path() / L"Kelb2Recomp.cfg.avant";
+  bool saved_settings_ = false;
+};
+
+struct StartCase {
+  const char* name;           // also the screenshot's name
+  bool settings_file;         // a previous run saved its settings
+  bool game_installed;        // with a disc image recorded
+  bool kit_whole;
+};
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartPage : public LauncherWindow, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartPage, OpensDrawsAndClosesCleanly) {
+  const StartCase& c = GetParam();
+  if (c.settings_file) {
+    Settings s;
+    s.game_dir = dir_.path() / L"Jeu";
+    if (c.game_installed) {
+      s.iso = dir_.path() / L"Kelb 2.iso";
+      WriteFile(s.game_dir / L"kelb2.exe", "");
+    }
+    SaveSettings(s, settings_file_);
+  }
+  if (!c.kit_whole) fs::remove(MakeLayout(root_, Settings{}).ninja / L"ninja.exe");
+
+  Launcher launcher;
+  ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
+  HWND hwnd = launcher.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr) << "no window titled \"Kelb 2 Vorovi\"";
+
+  Image image;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  do {
+    std::this_thread::sleep_for(200ms);
+    image = CaptureClientArea(hwnd);
+  } while (!ShowsAccent(image) && std::chrono::steady_clock::now() < deadline);
+  // A few more frames, so that the picture is the settled page.
+  std::this_thread::sleep_for(300ms);
+  image = CaptureClientArea(hwnd);
+  EXPECT_TRUE(ShowsAccent(image)) << "the title never appeared";
+  fs::create_directories(L"screenshots");
+  EXPECT_TRUE(SavePng(image, fs::path(L"screenshots") / (std::string(c.name) + ".png")));
+
+  EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+  EXPECT_FALSE(fs::exists(root_ / L"imgui.ini"));
+  EXPECT_FALSE(fs::exists(working_dir_ / L"imgui.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, StartPage,
+                         ::testing::Values(StartCase{"dossiers", false, false, true},
+                                           StartCase{"iso", true, false, true},
+                                           StartCase{"accueil", true, true, true},
+                                           StartCase{"incomplet", true, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ModeCase {
+  const char* name;
+  std::vector<std::wstring> args;  // "{folder}" stands for a folder to prepare
+  bool prepare_mode;
+};
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLine : public LauncherWindow, public ::testing::WithParamInterface<ModeCase> {};
+
+// Only the exact token followed by a folder selects the preparation mode,
+// which prepares the folder and opens no window; anything else starts the
+// launcher.
+TEST_P(CommandLine, SelectsTheMode) {
+  const ModeCase& c = GetParam();
+  const fs::path folder = dir_.path() / L"Préparé";
+  std::vector<std::wstring> args = c.args;
+  for (auto& arg : args) {
+    if (arg == L"{folder}") arg = folder.native();
+  }
+  Launcher launcher;
+  ASSERT_TRUE(launcher.Start(exe_, args, working_dir_));
+  if (c.prepare_mode) {
+    EXPECT_EQ(launcher.WaitForExit(30s), 0u);
+    EXPECT_TRUE(fs::is_directory(folder));
+  } else {
+    HWND hwnd = launcher.WaitForWindow(60s);
+    ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+    EXPECT_FALSE(fs::exists(folder));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, CommandLine,
+    ::testing::Values(ModeCase{"Folder", {L"--prepare-dir", L"{folder}"}, true},
+                      ModeCase{"ExtraArguments", {L"--prepare-dir", L"{folder}", L"--autre"}, true},
+                      ModeCase{"NoFolder", {L"--prepare-dir"}, false},
+                      ModeCase{"OtherCase", {L"--Prepare-Dir", L"{folder}"}, false},
+                      ModeCase{"Suffix", {L"--prepare-dir=C:\\Kelb2PC", L"{folder}"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
