@@ -1,0 +1,117 @@
+// CPU time of DrawUi per frame, page by page, headless: the launcher's look
+// and fonts, 1000 timed frames after a warm-up, only the DrawUi call timed
+// (not the library's NewFrame and Render). Prints the mean and the median
+// frame of each page, the heaviest page, and what the kit-version read that
+// every frame makes costs on its own.
+//
+//   ui_bench WORK_FOLDER
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/look.h"
+#include "config/kit.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "imgui.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWarmUpFrames = 30;
+constexpr int kTimedFrames = 1000;
+
+struct Result {
+  std::string name;
+  double mean_us = 0.0;
+  double median_us = 0.0;
+};
+
+void CompleteTextureRequests() {
+  for (ImTextureData* tex : ImGui::GetPlatformIO().Textures) {
+    if (tex->Status == ImTextureStatus_WantCreate) tex->SetTexID(static_cast<ImTextureID>(1));
+    if (tex->Status == ImTextureStatus_WantDestroy) tex->SetStatus(ImTextureStatus_Destroyed);
+    else if (tex->Status != ImTextureStatus_OK) tex->SetStatus(ImTextureStatus_OK);
+  }
+}
+
+Result Measure(const char* name, Ui& ui) {
+  Result result{name};
+  std::vector<double> samples;
+  for (int frame = 0; frame < kWarmUpFrames + kTimedFrames; ++frame) {
+    ImGui::NewFrame();
+    const auto start = std::chrono::steady_clock::now();
+    DrawUi(ui);
+    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    ImGui::Render();
+    CompleteTextureRequests();
+    if (frame >= kWarmUpFrames) samples.push_back(us);
+  }
+  for (double us : samples) result.mean_us += us / kTimedFrames;
+  std::sort(samples.begin(), samples.end());
+  result.median_us = samples[samples.size() / 2];
+  return result;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: ui_bench WORK_FOLDER\n");
+    return 2;
+  }
+  const fs::path root = argv[1];
+  fs::create_directories(root / L"kit");
+  std::ofstream(root / L"kit" / L"VERSION.txt") << "Commit: 1a2b3c4\n";
+
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.DisplaySize = ImVec2(880, 680);
+  io.DeltaTime = 1.0f / 60.0f;
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
+  ConfigureImGui();
+  ApplyLook(1.0f);
+
+  Ui ui;
+  ui.root = root;
+  ui.layout = MakeLayout(root, Settings{});
+  wchar_t windows[MAX_PATH] = L"C:\\Windows";
+  GetWindowsDirectoryW(windows, MAX_PATH);
+  ui.bold_font = LoadFonts(fs::path(windows) / L"Fonts", ui.font_size);
+
+  const char* kPages[] = {"Home", "Folders", "Iso", "Dlss", "Microsoft", "Build"};
+  std::vector<Result> results;
+  for (int page = 0; page < 6; ++page) {
+    ui.page = static_cast<Page>(page);
+    results.push_back(Measure(kPages[page], ui));
+  }
+  ui.kit_missing = "kit/tools/ninja/ninja.exe";
+  results.push_back(Measure("Installation incomplète", ui));
+
+  for (const Result& r : results) {
+    std::printf("DrawUi %-24s moyenne %7.1f µs, médiane %7.1f µs par image (%d images)\n", r.name.c_str(),
+                r.mean_us, r.median_us, kTimedFrames);
+  }
+  const Result& heaviest =
+      *std::max_element(results.begin(), results.end(), [](auto& a, auto& b) { return a.mean_us < b.mean_us; });
+  std::printf("Page la plus lourde : %s, %.3f ms par image\n", heaviest.name.c_str(), heaviest.mean_us / 1000.0);
+
+  const auto start = std::chrono::steady_clock::now();
+  size_t length = 0;
+  for (int n = 0; n < kTimedFrames; ++n) length += KitVersion(ui.layout).size();
+  const double kit_us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kTimedFrames;
+  std::printf("dont KitVersion (lecture de kit/VERSION.txt) : %.1f µs par appel (%zu)\n", kit_us, length);
+
+  ImGui::DestroyContext();
+  return 0;
+}
