@@ -1,5 +1,82 @@
+#include <string>
+
+#include "config/kit.h"
+#include "config/layout.h"
+#include "platform/shell.h"
+#include "ui/actions.h"
+#include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-void PageHome(Ui& ui) { PageTitle(ui, "Prêt à jouer"); }
+namespace {
+
+void PathLine(const char* name, const std::filesystem::path& path) {
+  ColoredText(kSecondaryText, name + WideToUtf8(path.wstring()));
+}
+
+void RebuildGame(Ui& ui) {
+  // The build takes default.xex from a check, so the recorded image is read
+  // again even though it was accepted before.
+  ui.iso_path = ui.settings.iso;
+  ui.iso_check.reset();
+  StartIsoCheck(ui);
+  ui.page = Page::Iso;
+}
+
+void ChangeIso(Ui& ui) {
+  ui.iso_path.clear();
+  ui.iso_check.reset();
+  ui.page = Page::Iso;
+}
+
+void OpenDlssPage(Ui& ui) {
+  ui.dlss_only = true;
+  ui.nvidia_consent = ui.settings.dlss == "yes";
+  ui.page = Page::Dlss;
+}
+
+}  // namespace
+
+void PageHome(Ui& ui) {
+  PageTitle(ui, "Prêt à jouer");
+  PathLine("ISO : ", ui.settings.iso);
+  PathLine("Jeu : ", ui.layout.game);
+  PathLine("Cache : ", ui.layout.cache);
+  PathLine("Sauvegardes : ", ui.layout.user);
+
+  // Only a build records a kit version: a launcher that never built says nothing.
+  const std::string kit = KitVersion(ui.layout);
+  if (!ui.settings.kit_built.empty() && ui.settings.kit_built != kit) {
+    ImGui::Spacing();
+    ColoredParagraph(kWarning, "Une nouvelle version du projet est installée (" + kit +
+                                   "). Reconstruis le jeu pour en profiter ; tes sauvegardes sont conservées.");
+  }
+
+  ImGui::Spacing();
+  ImGui::Spacing();
+  if (PrimaryButton(ui, "JOUER", ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
+  if (!ui.status.empty()) {
+    ImGui::Spacing();
+    ColoredText(kSecondaryText, ui.status);
+  }
+
+  ImGui::Spacing();
+  ImGui::Separator();
+  ImGui::Spacing();
+  if (PlainButton("Reconstruire le jeu")) RebuildGame(ui);
+  ImGui::SameLine();
+  if (PlainButton("Changer d'ISO")) ChangeIso(ui);
+  ImGui::SameLine();
+  if (PlainButton("Dossiers…")) ui.page = Page::Folders;
+  ImGui::SameLine();
+  if (PlainButton("Ouvrir le dossier du jeu")) ShellOpen(ui.layout.game.wstring());
+
+  if (KitHasDlss(ui.layout)) {
+    ImGui::Spacing();
+    ColoredText(kSecondaryText,
+                std::string("NVIDIA DLSS : ") + (DlssInstalled(ui.layout) ? "installé" : "non installé"));
+    ImGui::SameLine();
+    if (SmallButton("NVIDIA DLSS…")) OpenDlssPage(ui);
+  }
+}

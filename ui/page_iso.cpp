@@ -1,5 +1,113 @@
+#include <chrono>
+#include <exception>
+#include <future>
+#include <string>
+
+#include "build/exception_text.h"
+#include "config/kit.h"
+#include "config/layout.h"
+#include "disc/iso_check.h"
+#include "platform/shell.h"
+#include "ui/actions.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-void PageIso(Ui& ui) { PageTitle(ui, "Ton exemplaire de Kelb 2"); }
+namespace {
+
+void ChooseIso(Ui& ui) {
+  std::filesystem::path chosen = PickIsoFile(ui.hwnd);
+  if (chosen.empty()) return;
+  ui.iso_path = std::move(chosen);
+  ui.iso_check.reset();
+  ui.accept_untested = false;
+  ui.status.clear();
+  StartIsoCheck(ui);
+}
+
+void GoBack(Ui& ui) {
+  ui.page = !ui.settings.iso.empty() && GameInstalled(ui.layout) ? Page::Home : Page::Folders;
+}
+
+// Takes a finished check's result without ever waiting for one still running.
+void CollectIsoCheck(Ui& ui) {
+  if (!ui.iso_future.valid() ||
+      ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  builder::IsoCheck check;
+  try {
+    check = ui.iso_future.get();
+  } catch (...) {
+    // CheckIso reports its refusals itself; whatever still escapes it must
+    // not end the launcher, and is a refusal like any other.
+    check = builder::IsoCheck{};
+    check.message = "La lecture du disque a échoué : " + builder::ExceptionText(std::current_exception()) + ".";
+  }
+  // "Changer d'ISO" on the ready page leaves a running check behind; its
+  // verdict is for an image no longer chosen, and "Continuer" would build
+  // from it with no image recorded.
+  if (ui.iso_path.empty()) return;
+  ui.iso_check = std::move(check);
+}
+
+void Continue(Ui& ui) {
+  ui.layout = MakeLayout(ui.root, ui.settings);
+  ui.dlss_only = false;
+  if (KitHasDlss(ui.layout) && ui.settings.dlss.empty()) {
+    ui.page = Page::Dlss;
+  } else if (!MsLibsPresent(ui.layout)) {
+    ui.page = Page::Microsoft;
+  } else {
+    StartBuild(ui);
+  }
+}
+
+void Verdict(Ui& ui) {
+  const builder::IsoCheck& check = *ui.iso_check;
+  if (!check.ok) {
+    ColoredParagraph(kError, check.message);
+    return;
+  }
+  if (check.known) {
+    ColoredParagraph(kSuccess, "Version reconnue : " + std::string(check.known->label));
+  } else {
+    ColoredParagraph(kWarning, "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " +
+                                   check.sha1.substr(0, 12) +
+                                   "…). La construction peut échouer, et pour jouer à deux il faut la même version.");
+    ImGui::Checkbox("Continuer quand même", &ui.accept_untested);
+  }
+  ImGui::Spacing();
+  ImGui::Spacing();
+  if (PrimaryButton(ui, "Continuer", 0.0f, check.known || ui.accept_untested)) Continue(ui);
+}
+
+}  // namespace
+
+void PageIso(Ui& ui) {
+  PageTitle(ui, "Ton exemplaire de Kelb 2");
+  Paragraph(
+      "Le jeu est construit sur ton PC à partir de TON disque Xbox 360 : aucun fichier du jeu n'est fourni. "
+      "Choisis l'image ISO de ton disque. Elle n'est ni modifiée ni copiée, et le jeu la lira directement.");
+  ImGui::Spacing();
+  if (!ui.status.empty()) {
+    ColoredParagraph(kWarning, ui.status);
+    ImGui::Spacing();
+  }
+
+  if (PlainButton("Choisir l'ISO…")) ChooseIso(ui);
+  ImGui::SameLine();
+  if (PlainButton("Retour")) GoBack(ui);
+  if (!ui.iso_path.empty()) {
+    ImGui::Spacing();
+    ColoredText(kSecondaryText, WideToUtf8(ui.iso_path.wstring()));
+  }
+
+  CollectIsoCheck(ui);
+  ImGui::Spacing();
+  if (ui.iso_future.valid()) {
+    ColoredText(kSecondaryText, "Lecture du disque…");
+    return;
+  }
+  if (ui.iso_check) Verdict(ui);
+}

@@ -1,0 +1,217 @@
+// The ready page: where everything is, the kit-change notice, "JOUER" and
+// the maintenance buttons.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "config/kit.h"
+#include "fakes/minimal_kit.h"
+#include "fakes/shell_fake.h"
+#include "tests/ui/page_fixture.h"
+#include "ui/widgets.h"
+
+namespace fs = std::filesystem;
+using page_fixture::PageTest;
+using page_fixture::Utf8;
+
+namespace {
+
+constexpr const char* kRecognised =
+    "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+
+class PageHomeTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    RecordInstalledGame(ReferenceDisc());
+    ui_.page = Page::Home;
+  }
+
+  static std::string KitNotice(std::string_view version) {
+    return "Une nouvelle version du projet est installée (" + std::string(version) +
+           "). Reconstruis le jeu pour en profiter ; tes sauvegardes sont conservées.";
+  }
+};
+
+TEST_F(PageHomeTest, DrawsItsLinesInOrder) {
+  ui_.settings.kit_built = "0000000";
+  ui_.status = "Bonne course !";
+  WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+  Frame();
+  const std::string all = harness_.AllText();
+  size_t at = 0;
+  for (const char* text : {"Prêt à jouer", "ISO : ", "Jeu : ", "Cache : ", "Sauvegardes : ", "Une nouvelle version",
+                           "JOUER", "Bonne course !", "Reconstruire le jeu", "Changer d'ISO", "Dossiers…",
+                           "Ouvrir le dossier du jeu", "NVIDIA DLSS : ", "NVIDIA DLSS…"}) {
+    const size_t found = all.find(text, at);
+    ASSERT_NE(found, std::string::npos) << text << "\n" << all;
+    at = found;
+  }
+  EXPECT_TRUE(SameColor(*harness_.ColorOf("Bonne course !"), kSecondaryText));
+}
+
+TEST_F(PageHomeTest, ShowsTheFourFolders) {
+  ui_.settings.iso = L"D:\\Jeux\\Disques\\Kelb 2 — été.iso";
+  ui_.settings.cache_dir = dir_.path() / L"Cache à part";
+  ui_.layout = MakeLayout(root_, ui_.settings);
+  Frame();
+  for (const std::string& line :
+       {std::string("ISO : D:\\Jeux\\Disques\\Kelb 2 — été.iso"), "Jeu : " + Utf8(ui_.layout.game),
+        "Cache : " + Utf8(ui_.layout.cache), "Sauvegardes : " + Utf8(ui_.layout.user)}) {
+    const auto color = harness_.ColorOf(line);
+    ASSERT_TRUE(color.has_value()) << line << "\n" << harness_.AllText();
+    EXPECT_TRUE(SameColor(*color, kSecondaryText)) << line;
+  }
+}
+
+TEST_F(PageHomeTest, KitChangeNoticeOnlyWhenTheBuiltKitDiffers) {
+  const struct {
+    const char* kit_built;
+    bool notice;
+  } cases[] = {
+      {"", false},  // never built by a launcher that records it
+      {"1a2b3c4", false},
+      {"1A2B3C4", true},
+      {"1a2b3c", true},
+      {"0000000", true},
+  };
+  ASSERT_EQ(KitVersion(ui_.layout), kMinimalKitVersion);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kit_built);
+    ui_.settings.kit_built = c.kit_built;
+    Frame();
+    const auto color = harness_.ColorOf(KitNotice(kMinimalKitVersion));
+    EXPECT_EQ(color.has_value(), c.notice) << harness_.AllText();
+    if (color) {
+      EXPECT_TRUE(SameColor(*color, kWarning));
+    }
+  }
+}
+
+TEST_F(PageHomeTest, DlssLineOnlyWhenTheKitOffersIt) {
+  const struct {
+    const char* name;
+    bool offered;
+    bool installed;
+    const char* line;
+  } cases[] = {
+      {"not in the kit", false, true, nullptr},
+      {"offered, not installed", true, false, "NVIDIA DLSS : non installé"},
+      {"offered and installed", true, true, "NVIDIA DLSS : installé"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ui_.layout.sdk / L"DLSS.txt");
+    fs::remove(ui_.layout.game / L"nvngx_dlss.dll");
+    if (c.offered) WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+    if (c.installed) WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "");
+    Frame();
+    EXPECT_EQ(harness_.Find("NVIDIA DLSS…") != nullptr, c.offered);
+    if (!c.line) {
+      EXPECT_FALSE(harness_.Shows("NVIDIA DLSS :"));
+      continue;
+    }
+    const auto color = harness_.ColorOf(c.line);
+    ASSERT_TRUE(color.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*color, kSecondaryText));
+    if (!c.installed) {
+      EXPECT_FALSE(harness_.Shows("NVIDIA DLSS : installé"));
+    }
+  }
+}
+
+TEST_F(PageHomeTest, DlssButtonOpensTheDlssPageForTheInstalledGame) {
+  WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+  const struct {
+    const char* dlss;
+    bool consent_before;
+    bool consent;
+  } cases[] = {
+      {"yes", false, true},
+      {"no", true, false},
+      {"", true, false},
+      {"Yes", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dlss);
+    ui_.page = Page::Home;
+    ui_.settings.dlss = c.dlss;
+    ui_.nvidia_consent = c.consent_before;
+    ui_.dlss_only = false;
+    Frame();
+    ASSERT_TRUE(Click("NVIDIA DLSS…"));
+    EXPECT_EQ(ui_.page, Page::Dlss);
+    EXPECT_TRUE(ui_.dlss_only);
+    EXPECT_EQ(ui_.nvidia_consent, c.consent);
+  }
+}
+
+TEST_F(PageHomeTest, PlayWithTheImageGoneLeadsToTheDiscPageAndItsMessage) {
+  ui_.settings.iso = dir_.path() / L"Disques" / L"déplacé.iso";
+  Frame();
+  ASSERT_TRUE(Click("JOUER"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  Frame();
+  const auto color = harness_.ColorOf("L'ISO enregistré est introuvable : choisis-le à nouveau.");
+  ASSERT_TRUE(color.has_value()) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*color, kWarning));
+}
+
+TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
+  ui_.iso_path = dir_.path() / L"autre.iso";
+  ui_.iso_check = builder::IsoCheck{};
+  ui_.accept_untested = true;
+  ui_.status = "Bonne course !";
+  Frame();
+  ASSERT_TRUE(Click("Reconstruire le jeu"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
+  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_TRUE(ui_.iso_future.valid());
+  EXPECT_TRUE(ui_.accept_untested);
+  EXPECT_EQ(ui_.status, "Bonne course !");
+
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
+  EXPECT_FALSE(harness_.Find("Continuer")->disabled);
+}
+
+// A check left running by "Reconstruire le jeu" then "Retour" belongs to the
+// image no longer chosen: its verdict is not shown, and nothing can be built
+// from it without an image.
+TEST_F(PageHomeTest, ChangeIsoLeavesTheDiscPageEmpty) {
+  ui_.iso_path = ui_.settings.iso;
+  HoldCheckOf(ui_.settings.iso);
+  Frame();
+  ASSERT_TRUE(Click("Changer d'ISO"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_TRUE(ui_.iso_path.empty());
+  EXPECT_FALSE(ui_.iso_check.has_value());
+
+  Frame();
+  EXPECT_FALSE(harness_.Shows(Utf8(ui_.settings.iso)));
+  ReleaseCheck();
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_FALSE(harness_.Shows(kRecognised));
+  EXPECT_FALSE(harness_.Shows("Lecture du disque…"));
+  EXPECT_EQ(harness_.Find("Continuer"), nullptr);
+
+  ASSERT_TRUE(Click("Retour"));
+  EXPECT_EQ(ui_.page, Page::Home);
+}
+
+TEST_F(PageHomeTest, FoldersAndGameFolderButtons) {
+  Frame();
+  ASSERT_TRUE(Click("Ouvrir le dossier du jeu"));
+  EXPECT_EQ(shell_fake::Get().opened, std::vector<std::wstring>{ui_.layout.game.wstring()});
+  EXPECT_EQ(ui_.page, Page::Home);
+  ASSERT_TRUE(Click("Dossiers…"));
+  EXPECT_EQ(ui_.page, Page::Folders);
+}
+
+}  // namespace

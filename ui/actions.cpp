@@ -1,0 +1,21 @@
+#include "ui/actions.h"
+
+#include <filesystem>
+#include <future>
+
+#include "build/builder.h"
+#include "disc/iso_check.h"
+#include "ui/ui.h"
+
+void StartIsoCheck(Ui& ui) {
+  // The task owns its path: the UI may clear or replace Ui::iso_path while
+  // the check runs.
+  ui.iso_future = std::async(std::launch::async,
+                             [image = ui.iso_path]() { return builder::CheckIso(image); });
+}
+
+void StartBuild(Ui& ui) {
+  ui.settings.iso = ui.iso_path;
+  ui.builder->Start(*ui.iso_check, ui.settings);
+  ui.page = Page::Build;
+}
