@@ -1,5 +1,169 @@
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "build/builder.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/shell.h"
+#include "ui/actions.h"
+#include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-void PageBuild(Ui& ui) { PageTitle(ui, "Construction du jeu"); }
+namespace {
+
+using builder::StepState;
+
+constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
+
+const char* StepSuffix(int index, StepState state) {
+  if (state == StepState::Skipped) {
+    return index == static_cast<int>(builder::BuildStep::MsLibraries) ? " (déjà présentes)" : " (sans objet)";
+  }
+  // The build goes on without DLSS: the row must not read as the build's failure.
+  if (state == StepState::Failed && index == static_cast<int>(builder::BuildStep::Dlss)) {
+    return " (échec : le jeu sera construit sans DLSS)";
+  }
+  return "";
+}
+
+void StepIcon(StepState state, float t) {
+  const float font_size = ImGui::GetFontSize();
+  const float r = 0.36f * font_size;
+  const ImVec2 p = ImGui::GetCursorScreenPos();
+  const ImVec2 c(p.x + r + 2.0f, p.y + 0.5f * font_size + 1.0f);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  const ImU32 white = ImGui::GetColorU32(kWhite);
+  switch (state) {
+    case StepState::Done:
+    case StepState::Skipped:
+      draw->AddCircleFilled(c, r, ImGui::GetColorU32(kSuccess));
+      draw->AddLine(ImVec2(c.x - 0.45f * r, c.y), ImVec2(c.x - 0.1f * r, c.y + 0.4f * r), white, 2.0f);
+      draw->AddLine(ImVec2(c.x - 0.1f * r, c.y + 0.4f * r), ImVec2(c.x + 0.5f * r, c.y - 0.4f * r), white, 2.0f);
+      break;
+    case StepState::Running:
+      draw->PathArcTo(c, r, 5.0f * t, 5.0f * t + 4.2f, 20);
+      draw->PathStroke(ImGui::GetColorU32(kAccent), ImDrawFlags_None, 2.5f);
+      break;
+    case StepState::Failed:
+      draw->AddCircleFilled(c, r, ImGui::GetColorU32(kError));
+      draw->AddLine(ImVec2(c.x - 0.4f * r, c.y - 0.4f * r), ImVec2(c.x + 0.4f * r, c.y + 0.4f * r), white, 2.0f);
+      draw->AddLine(ImVec2(c.x + 0.4f * r, c.y - 0.4f * r), ImVec2(c.x - 0.4f * r, c.y + 0.4f * r), white, 2.0f);
+      break;
+    default:
+      draw->AddCircle(c, r, ImGui::GetColorU32(kSecondaryText), 0, 1.5f);
+      break;
+  }
+  ImGui::Dummy(ImVec2(2.0f * r + 10.0f, font_size));
+  ImGui::SameLine();
+}
+
+void StepRow(int index, StepState state, float t) {
+  StepIcon(state, t);
+  const ImVec4& color = state == StepState::Running   ? kWhite
+                        : state == StepState::Pending ? kSecondaryText
+                                                      : kStepEnded;
+  ColoredText(color, std::string(builder::StepName(index)) + StepSuffix(index, state));
+}
+
+void Progress(const builder::BuildState& s, float t) {
+  if (s.fraction >= 0.0f) {
+    char overlay[64];
+    std::snprintf(overlay, sizeof overlay, "%d %%", static_cast<int>(100.0f * s.fraction));
+    ImGui::ProgressBar(s.fraction, ImVec2(-1.0f, 0.0f), overlay);
+  } else {
+    // Nothing to count yet: a bar that keeps moving says the build is alive.
+    ImGui::ProgressBar(std::fmod(t * 0.35f, 1.0f), ImVec2(-1.0f, 0.0f), "");
+  }
+  ColoredText(kSecondaryText, FormatDuration(s.elapsed) + " — " + s.detail);
+}
+
+void Retry(Ui& ui) {
+  if (ui.dlss_only) {
+    ui.builder->StartDlssOnly(ui.settings);
+  } else {
+    StartBuild(ui);
+  }
+}
+
+void Buttons(Ui& ui, const builder::BuildState& s) {
+  if (!s.finished) {
+    if (PlainButton("Annuler")) ui.builder->cancel_requested.store(true);
+    return;
+  }
+  if (s.succeeded) {
+    // The build recorded its results in the settings file; "JOUER" must use
+    // them, and the ready page must show them.
+    ui.settings = LoadSettings(ui.layout.settings_file);
+    ui.layout = MakeLayout(ui.root, ui.settings);
+    if (PrimaryButton(ui, "JOUER", 0.5f * ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
+    ImGui::SameLine();
+    if (SecondaryButton("Accueil")) ui.page = Page::Home;
+    if (!ui.status.empty()) {
+      ImGui::Spacing();
+      ColoredText(kSecondaryText, ui.status);
+    }
+    return;
+  }
+  if (PrimaryButton(ui, "Réessayer")) Retry(ui);
+  ImGui::SameLine();
+  if (SecondaryButton("Ouvrir le journal")) ShellOpen(ui.layout.builder_log.wstring());
+  ImGui::SameLine();
+  if (SecondaryButton("Retour")) ui.page = Page::Iso;
+}
+
+void Details(const builder::BuildState& s) {
+  // A run that ended badly opens its log; the header of that state has an id
+  // of its own so that having closed it while the build ran does not hide it.
+  const bool ended_badly = s.finished && !s.succeeded;
+  const char* label = ended_badly ? "Détails###details_ended_badly" : "Détails###details";
+  if (!ImGui::CollapsingHeader(label, ended_badly ? ImGuiTreeNodeFlags_DefaultOpen : ImGuiTreeNodeFlags_None)) return;
+
+  ImGui::BeginChild("log", ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(s.log.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const std::string& line = s.log[static_cast<size_t>(i)];
+      ImGui::TextUnformatted(line.data(), line.data() + line.size());
+    }
+  }
+  // Following the tail until the user scrolls up; back at the bottom, it resumes.
+  if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) ImGui::SetScrollHereY(1.0f);
+  ImGui::EndChild();
+}
+
+}  // namespace
+
+void PageBuild(Ui& ui) {
+  const builder::BuildState s = ui.builder->Snapshot();
+  const float t = static_cast<float>(ImGui::GetTime());
+
+  if (s.finished) {
+    PageTitle(ui, s.succeeded ? "Le jeu est prêt !" : s.cancelled ? "Construction annulée" : "La construction a échoué");
+  } else {
+    PageTitle(ui, "Construction du jeu");
+    Paragraph("Compte 10 à 30 minutes selon ton processeur. Tu peux réduire la fenêtre, mais ne la ferme pas.");
+  }
+
+  ImGui::Spacing();
+  for (int i = 0; i < builder::kStepCount; ++i) StepRow(i, s.steps[static_cast<size_t>(i)], t);
+  ImGui::Spacing();
+
+  if (s.finished && s.succeeded) {
+    ColoredParagraph(kSuccess, "Construit en " + FormatDuration(s.elapsed) + ".");
+  } else if (s.finished) {
+    if (!s.error.empty()) ColoredParagraph(kError, s.error);
+  } else {
+    Progress(s, t);
+  }
+
+  ImGui::Spacing();
+  Buttons(ui, s);
+
+  ImGui::Spacing();
+  Details(s);
+}

@@ -1,5 +1,50 @@
+#include <string>
+
+#include "build/dlss_files.h"
+#include "config/layout.h"
+#include "platform/shell.h"
+#include "ui/dlss_choice.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-void PageDlss(Ui& ui) { PageTitle(ui, "NVIDIA DLSS (facultatif)"); }
+namespace {
+
+// The licence at the very revision the build downloads, so what the user
+// accepts is what they get.
+std::wstring NvidiaLicenceAddress() {
+  return L"https://github.com/NVIDIA/DLSS/blob/" + Utf8ToWide(builder::kDlssCommit) + L"/LICENSE.txt";
+}
+
+}  // namespace
+
+void PageDlss(Ui& ui) {
+  PageTitle(ui, "NVIDIA DLSS (facultatif)");
+  Paragraph(
+      "Sur les cartes NVIDIA GeForce RTX, NVIDIA DLSS lisse les bords de l'image (mode DLAA), à activer ensuite dans "
+      "le menu du jeu (F10, onglet Upscaling). Les autres cartes n'en ont pas besoin : choisis « Continuer sans "
+      "DLSS ».");
+  ImGui::Spacing();
+  Paragraph(
+      "Les fichiers de NVIDIA ne sont pas fournis avec le projet : ils sont téléchargés depuis le dépôt officiel de "
+      "NVIDIA (environ 60 Mo), puis vérifiés. Ils sont soumis à la licence de NVIDIA, et non à celle du projet. "
+      "Lis-la avant de l'accepter :");
+  ImGui::Spacing();
+  if (PlainButton("Lire la licence de NVIDIA")) ShellOpen(NvidiaLicenceAddress());
+  ImGui::Spacing();
+  ImGui::Checkbox("J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte", &ui.nvidia_consent);
+  ImGui::Spacing();
+  ImGui::Spacing();
+
+  if (PrimaryButton(ui, ui.dlss_only ? "Installer DLSS" : "Installer DLSS et continuer", 0.0f, ui.nvidia_consent)) {
+    ChooseDlss(ui, true);
+  }
+  ImGui::SameLine();
+  // Declining needs no consent.
+  if (SecondaryButton(ui.dlss_only ? "Retirer DLSS" : "Continuer sans DLSS")) ChooseDlss(ui, false);
+  ImGui::SameLine();
+  if (SecondaryButton("Retour")) ui.page = ui.dlss_only ? Page::Home : Page::Iso;
+
+  ImGui::Spacing();
+  ColoredText(kSecondaryText, "NVIDIA, GeForce RTX et DLSS sont des marques de NVIDIA Corporation.");
+}

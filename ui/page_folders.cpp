@@ -1,5 +1,144 @@
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "build/game_config.h"
+#include "config/kit.h"
+#include "config/layout.h"
+#include "config/settings.h"
+#include "platform/elevation.h"
+#include "platform/files.h"
+#include "platform/shell.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
-void PageFolders(Ui& ui) { PageTitle(ui, "Où installer ?"); }
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kGameSpaceNeeded = 6442450944;   // 6 GiB
+constexpr std::uint64_t kCacheSpaceNeeded = 1073741824;  // 1 GiB
+
+std::string Gigabytes(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f Go", static_cast<double>(bytes) / 1073741824.0);
+  return text;
+}
+
+bool HasNonAscii(const std::wstring& path) {
+  for (wchar_t unit : path) {
+    if (unit > 127) return true;
+  }
+  return false;
+}
+
+void FolderRow(Ui& ui, const char* id, const char* title, const char* description, fs::path& field,
+               const fs::path& default_dir, std::uint64_t space_needed) {
+  const fs::path effective = field.empty() ? default_dir : field;
+
+  ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
+  ImGui::TextUnformatted(title);
+  ImGui::PopFont();
+  ColoredText(kSecondaryText, description);
+
+  // Both rows have a "Changer…" and a "Par défaut".
+  ImGui::PushID(id);
+  ImGui::TextUnformatted(WideToUtf8(effective.wstring()).c_str());
+  ImGui::SameLine();
+  if (SmallButton("Changer…")) {
+    fs::path chosen = PickFolder(ui.hwnd, Utf8ToWide(title), effective);
+    if (!chosen.empty()) field = std::move(chosen);
+  }
+  if (!field.empty()) {
+    ImGui::SameLine();
+    if (SmallButton("Par défaut")) field.clear();
+  }
+  ImGui::PopID();
+
+  // Not enough room does not block: the build refuses to start without it,
+  // and the user may free space meanwhile.
+  const std::uint64_t free_bytes = FreeSpace(effective);
+  ColoredText(free_bytes < space_needed ? kError : kSecondaryText,
+              "Espace libre : " + Gigabytes(free_bytes) + " (il faut " + Gigabytes(space_needed) + ")");
+
+  std::error_code ec;
+  const fs::file_status status = fs::status(effective, ec);
+  if (ec || !fs::exists(status)) {
+    ColoredText(kSecondaryText, "Ce dossier sera créé (avec une autorisation administrateur si Windows l'exige).");
+  } else if (!IsFolderWritable(effective)) {
+    ColoredText(kSecondaryText, "Dossier protégé : Windows demandera une autorisation administrateur, une seule fois.");
+  }
+
+  if (HasNonAscii(effective.wstring())) {
+    ColoredParagraph(kWarning,
+                     "Ce chemin contient des accents ou des caractères spéciaux : certains outils de compilation les "
+                     "gèrent mal. Préfère un chemin simple, comme C:\\Jeux\\Kelb2.");
+  }
+  ImGui::Spacing();
+  ImGui::Spacing();
+}
+
+// Links are followed: a junction to a writable folder is that folder.
+bool FolderReady(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  return !ec && fs::is_directory(status) && IsFolderWritable(folder);
+}
+
+// Creates the folder with the user's rights, and asks Windows for more only
+// when that is not enough. False when the folder is still not usable.
+bool PrepareFolder(const Ui& ui, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);  // the readiness test below says what went wrong
+  if (FolderReady(folder)) return true;
+  return PrepareDirElevated(ui.hwnd, folder);
+}
+
+void ValidateAndContinue(Ui& ui) {
+  ui.folder_error.clear();
+  const Layout chosen = MakeLayout(ui.root, ui.settings);
+  const std::pair<const fs::path*, const char*> folders[] = {{&chosen.game, "du jeu"}, {&chosen.cache, "du cache"}};
+  for (const auto& [folder, word] : folders) {
+    if (PrepareFolder(ui, *folder)) continue;
+    ui.folder_error = std::string("Le dossier ") + word + " n'a pas pu être préparé : " +
+                      WideToUtf8(folder->wstring()) +
+                      ". Accepte la demande d'autorisation de Windows, ou choisis un autre dossier.";
+    return;
+  }
+
+  SaveSettings(ui.settings, chosen.settings_file);
+  ui.layout = MakeLayout(ui.root, ui.settings);
+  if (!ui.settings.iso.empty() && GameInstalled(ui.layout)) {
+    // The game's configuration and saves follow the new folders; a failure
+    // here shows again, with its message, when the user presses "JOUER".
+    std::string ignored;
+    WriteGameConfig(ui.layout, ui.settings, ignored);
+    ui.page = Page::Home;
+  } else {
+    ui.page = Page::Iso;
+  }
+}
+
+}  // namespace
+
+void PageFolders(Ui& ui) {
+  PageTitle(ui, "Où installer ?");
+  FolderRow(ui, "game", "Dossier du jeu",
+            "Le jeu, tes sauvegardes, et ce qui sert à le construire (bibliothèques Microsoft, code recompilé).",
+            ui.settings.game_dir, DefaultGameDir(ui.root), kGameSpaceNeeded);
+  FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
+            ui.settings.cache_dir, DefaultCacheDir(ui.root), kCacheSpaceNeeded);
+  ImGui::Checkbox(
+      "Effacer les objets de compilation à la fin (libère environ 3 Go ; une reconstruction sera plus longue)",
+      &ui.settings.clean_after);
+  ImGui::Spacing();
+  ImGui::Spacing();
+  if (!ui.folder_error.empty()) {
+    ColoredParagraph(kError, ui.folder_error);
+    ImGui::Spacing();
+  }
+  if (PrimaryButton(ui, "Continuer")) ValidateAndContinue(ui);
+}

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "build/builder.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -44,6 +46,9 @@ class DrawUiTest : public ::testing::Test {
     ui_.root = root_;
     ui_.layout = MakeLayout(root_, Settings{});
     ui_.bold_font = harness_.bold_font();
+    // Start-up always gives the pages a builder; the build page reads it.
+    builder_ = std::make_unique<builder::Builder>(ui_.layout);
+    ui_.builder = builder_.get();
   }
   void TearDown() override { SetKnownFolderLookup(nullptr); }
 
@@ -60,6 +65,7 @@ class DrawUiTest : public ::testing::Test {
   TempDir dir_;
   fs::path root_ = dir_.path() / L"Lanceur";
   UiHarness harness_;
+  std::unique_ptr<builder::Builder> builder_;
   Ui ui_;
 };
 
@@ -76,12 +82,20 @@ TEST_F(DrawUiTest, TitleAndKitLines) {
 }
 
 TEST_F(DrawUiTest, EachPageDrawsItsOwn) {
+  // Whole lines: a title may recur inside another page's text (the build
+  // page's step "Bibliothèques Microsoft (téléchargement)").
+  const auto shows_line = [this](const char* title) {
+    for (const UiHarness::TextRun& run : harness_.texts()) {
+      if (run.text == title) return true;
+    }
+    return false;
+  };
   for (int page = 0; page < 6; ++page) {
     SCOPED_TRACE(page);
     ui_.page = static_cast<Page>(page);
     harness_.Frame(ui_);
     for (int other = 0; other < 6; ++other) {
-      EXPECT_EQ(harness_.Shows(kPageTitles[other]), other == page) << kPageTitles[other];
+      EXPECT_EQ(shows_line(kPageTitles[other]), other == page) << kPageTitles[other];
     }
   }
 }
