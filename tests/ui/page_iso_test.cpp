@@ -286,7 +286,7 @@ TEST_P(ContinueTest, Leads) {
   Frame();
   ASSERT_TRUE(Click("Continuer"));
 
-  EXPECT_EQ(ui_.page, c.expected);
+  ASSERT_EQ(ui_.page, c.expected);
   EXPECT_EQ(ui_.layout.game, current.game);
   EXPECT_FALSE(ui_.dlss_only);
   if (c.expected != Page::Build) {
