@@ -1,0 +1,324 @@
+// The build page as a run goes: step rows, progress, the buttons of each
+// state, the log and its follow mode. The page reads a real Builder that the
+// tests drive through its reporting operations, or start for real when the
+// kind of run matters.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build/builder.h"
+#include "fakes/shell_fake.h"
+#include "imgui_internal.h"
+#include "tests/ui/page_fixture.h"
+#include "ui/widgets.h"
+
+namespace fs = std::filesystem;
+using builder::BuildStep;
+using builder::StepState;
+using page_fixture::PageTest;
+
+namespace {
+
+constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
+
+class PageBuildTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    ui_.page = Page::Build;
+  }
+
+  builder::Builder& B() { return *builder_; }
+
+  void LogLines(int first, int last) {
+    for (int i = first; i <= last; ++i) B().Log("ligne " + std::to_string(i));
+  }
+
+  // The run the builder ended, waited for.
+  builder::BuildState WaitUntilFinished() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    builder::BuildState s = B().Snapshot();
+    while ((B().running || !s.finished) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      s = B().Snapshot();
+    }
+    EXPECT_TRUE(s.finished) << "the run did not end";
+    return s;
+  }
+
+  // The run of text drawn exactly as `text`.
+  const UiHarness::TextRun* Line(const std::string& text) const {
+    for (const UiHarness::TextRun& run : harness_.texts()) {
+      if (run.text == text) return &run;
+    }
+    return nullptr;
+  }
+
+  // Colours of the shapes drawn left of a step's label, on its line: its icon.
+  std::vector<ImVec4> IconColors(const UiHarness::TextRun& label) const {
+    std::vector<ImVec4> colors;
+    for (const ImDrawList* list : ImGui::GetDrawData()->CmdLists) {
+      for (const ImDrawVert& v : list->VtxBuffer) {
+        if (v.pos.x >= label.pos.x - 1.0f || v.pos.x < label.pos.x - 3.0f * label.size) continue;
+        if (v.pos.y < label.pos.y - 1.0f || v.pos.y > label.pos.y + label.size + 2.0f) continue;
+        const ImVec4 c = ImGui::ColorConvertU32ToFloat4(v.col);
+        if (c.w > 0.99f) colors.push_back(c);
+      }
+    }
+    return colors;
+  }
+  static bool Contains(const std::vector<ImVec4>& colors, const ImVec4& wanted) {
+    for (const ImVec4& c : colors) {
+      if (SameColor(c, wanted)) return true;
+    }
+    return false;
+  }
+
+  ImGuiWindow* LogWindow() const {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if (w->ParentWindow && std::string(w->Name).find("/log_") != std::string::npos && w->Active) return w;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(PageBuildTest, StepRowsShowEachStateWithItsSuffixColourAndIcon) {
+  B().SetStep(BuildStep::ReadGame, StepState::Done);
+  B().SetStep(BuildStep::MsLibraries, StepState::Skipped);
+  B().SetStep(BuildStep::Dlss, StepState::Failed);
+  B().SetStep(BuildStep::Configure, StepState::Running);
+  B().SetStep(BuildStep::Install, StepState::Skipped);
+  Frame();
+
+  const struct {
+    const char* label;
+    ImVec4 text;
+    ImVec4 icon;
+  } rows[] = {
+      {"Lecture du jeu dans ton ISO", kStepEnded, kSuccess},
+      {"Bibliothèques Microsoft (téléchargement) (déjà présentes)", kStepEnded, kSuccess},
+      {"NVIDIA DLSS (téléchargement) (échec : le jeu sera construit sans DLSS)", kStepEnded, kError},
+      {"Préparation de la compilation", kWhite, kAccent},
+      {"Recompilation et compilation du jeu", kSecondaryText, kSecondaryText},
+      {"Installation (sans objet)", kStepEnded, kSuccess},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    const UiHarness::TextRun* run = Line(row.label);
+    ASSERT_NE(run, nullptr) << harness_.AllText();
+    EXPECT_TRUE(SameColor(run->color, row.text));
+    EXPECT_TRUE(Contains(IconColors(*run), row.icon));
+  }
+  // Only the failed row gets the cross, only the done ones the check mark.
+  EXPECT_FALSE(Contains(IconColors(*Line("Lecture du jeu dans ton ISO")), kError));
+}
+
+TEST_F(PageBuildTest, RunningShowsPercentageOrAnAnimatedBarAndCanBeCancelled) {
+  const struct {
+    float fraction;
+    const char* overlay;  // null: none
+  } cases[] = {{0.427f, "42 %"}, {0.999f, "99 %"}, {1.0f, "100 %"}, {0.0f, "0 %"}, {-1.0f, nullptr}};
+  B().SetStep(BuildStep::Compile, StepState::Running);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fraction);
+    B().SetDetail("[5/12] Compilation de kelb2.cpp", c.fraction);
+    Frame();
+    EXPECT_TRUE(harness_.Shows("Construction du jeu"));
+    EXPECT_TRUE(harness_.Shows("Compte 10 à 30 minutes selon ton processeur. Tu peux réduire la fenêtre, mais ne la "
+                               "ferme pas."));
+    if (c.overlay) {
+      EXPECT_NE(Line(c.overlay), nullptr) << harness_.AllText();
+    } else {
+      EXPECT_EQ(harness_.AllText().find('%'), std::string::npos) << harness_.AllText();
+    }
+    const auto detail = harness_.ColorOf("— [5/12] Compilation de kelb2.cpp");
+    ASSERT_TRUE(detail.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*detail, kSecondaryText));
+  }
+  EXPECT_EQ(harness_.Find("Réessayer"), nullptr);
+  EXPECT_EQ(harness_.Find("JOUER"), nullptr);
+
+  ASSERT_TRUE(Click("Annuler"));
+  EXPECT_TRUE(B().cancel_requested);
+  EXPECT_EQ(ui_.page, Page::Build);
+}
+
+struct EndCase {
+  const char* name;
+  bool succeeded;
+  bool cancel;
+  const char* error;  // "" : none recorded
+  const char* title;
+  std::vector<const char*> buttons;
+  bool details_open;
+};
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class PageBuildEndTest : public PageBuildTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The log was shown closed while the run went on; how the run ends decides
+// whether the user sees it now.
+TEST_P(PageBuildEndTest, TitleMessageButtonsAndDetails) {
+  const EndCase& c = GetParam();
+  LogLines(1, 3);
+  B().SetStep(BuildStep::Compile, StepState::Running);
+  Frame();
+  ASSERT_NE(harness_.Find("Détails"), nullptr);
+  EXPECT_EQ(Line("ligne 1"), nullptr);
+
+  if (*c.error) B().Fail(c.error);
+  if (c.cancel) B().cancel_requested = true;
+  B().Finish(c.succeeded);
+  Frame();
+  Frame();
+
+  EXPECT_NE(Line(c.title), nullptr) << harness_.AllText();
+  EXPECT_FALSE(harness_.Shows("Compte 10 à 30 minutes"));
+  EXPECT_EQ(harness_.Find("Annuler"), nullptr);
+  for (const char* button : c.buttons) EXPECT_NE(harness_.Find(button), nullptr) << button;
+  if (*c.error) {
+    const auto color = harness_.ColorOf(c.error);
+    ASSERT_TRUE(color.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*color, kError));
+  }
+  EXPECT_EQ(Line("ligne 1") != nullptr, c.details_open) << harness_.AllText();
+  if (c.succeeded) {
+    const auto line = harness_.ColorOf("Construit en ");
+    ASSERT_TRUE(line.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*line, kSuccess));
+  } else {
+    EXPECT_FALSE(harness_.Shows("Construit en"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, PageBuildEndTest,
+    ::testing::Values(
+        EndCase{"Succeeded", true, false, "", "Le jeu est prêt !", {"JOUER", "Accueil"}, false},
+        EndCase{"Failed",
+                false,
+                false,
+                "La compilation a échoué (code 1).",
+                "La construction a échoué",
+                {"Réessayer", "Ouvrir le journal", "Retour"},
+                true},
+        EndCase{"CancelledWithoutError",
+                false,
+                true,
+                "",
+                "Construction annulée",
+                {"Réessayer", "Ouvrir le journal", "Retour"},
+                true},
+        EndCase{"CancelledWithError",
+                false,
+                true,
+                "Le téléchargement a échoué.",
+                "Construction annulée",
+                {"Réessayer", "Ouvrir le journal", "Retour"},
+                true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PageBuildTest, FailureOpensTheLogOrGoesBackToTheDiscPage) {
+  B().Fail("Échec.");
+  B().Finish(false);
+  Frame();
+  ASSERT_TRUE(Click("Ouvrir le journal"));
+  ASSERT_EQ(shell_fake::Get().opened.size(), 1u);
+  EXPECT_EQ(shell_fake::Get().opened[0], ui_.layout.builder_log.wstring());
+  EXPECT_EQ(ui_.page, Page::Build);
+
+  ASSERT_TRUE(Click("Retour"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+// "Réessayer" repeats the kind of run that failed: the DLSS-only run skips
+// every step but DLSS and the installation; a full build reads the game.
+TEST_F(PageBuildTest, RetryRepeatsTheSameKindOfRun) {
+  for (const bool dlss_only : {true, false}) {
+    SCOPED_TRACE(dlss_only);
+    B().Fail("Échec.");
+    B().Finish(false);
+    ui_.page = Page::Build;
+    ui_.dlss_only = dlss_only;
+    ui_.settings.dlss = "no";
+    ui_.iso_path = dir_.path() / L"Kelb 2.iso";
+    ui_.iso_check.emplace();
+    ui_.iso_check->ok = true;
+    ui_.iso_check->xex.assign(64, 0x5A);
+    Frame();
+    ASSERT_TRUE(Click("Réessayer"));
+    const builder::BuildState s = WaitUntilFinished();
+    EXPECT_EQ(ui_.page, Page::Build);
+    EXPECT_EQ(s.steps[static_cast<size_t>(BuildStep::ReadGame)], dlss_only ? StepState::Skipped : StepState::Done);
+    if (!dlss_only) {
+      EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
+    }
+  }
+}
+
+TEST_F(PageBuildTest, SuccessTakesUpWhatTheBuildRecordedAndLeadsHome) {
+  Settings recorded = ui_.settings;
+  recorded.iso = dir_.path() / L"Disparu.iso";
+  recorded.cache_dir = dir_.path() / L"Autre cache";
+  recorded.sha1 = "0123456789abcdef0123456789abcdef01234567";
+  SaveSettings(recorded, ui_.layout.settings_file);
+  B().Finish(true);
+  Frame();
+  EXPECT_EQ(ui_.settings.sha1, recorded.sha1);
+  EXPECT_EQ(ui_.layout.cache, recorded.cache_dir);
+
+  // As on the ready page: the image is gone, so the disc page asks for it.
+  ASSERT_TRUE(Click("JOUER"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(ui_.status, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
+
+  ui_.page = Page::Build;
+  Frame();
+  ASSERT_TRUE(Click("Accueil"));
+  EXPECT_EQ(ui_.page, Page::Home);
+}
+
+// Only the visible lines are laid out, the view follows the tail, and the
+// user scrolling up stops it until they come back to the bottom.
+TEST_F(PageBuildTest, LogFollowsTheTailUntilScrolledUp) {
+  LogLines(1, 2000);
+  B().Fail("Échec.");
+  B().Finish(false);
+  Frame();
+  Frame();
+  ASSERT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  EXPECT_EQ(Line("ligne 1"), nullptr);
+  ImGuiWindow* log = LogWindow();
+  ASSERT_NE(log, nullptr);
+  EXPECT_LT(harness_.texts().size(), 200u);
+
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddMousePosEvent((log->Pos.x + log->Size.x) * 0.5f, log->Pos.y + log->Size.y * 0.5f);
+  io.AddMouseWheelEvent(0.0f, 5.0f);
+  Frame();
+  Frame();
+  const float scrolled_to = log->Scroll.y;
+  ASSERT_LT(scrolled_to, log->ScrollMax.y - 5.0f);
+
+  B().Log("ligne 2001");
+  Frame();
+  Frame();
+  EXPECT_EQ(log->Scroll.y, scrolled_to);
+  EXPECT_EQ(Line("ligne 2001"), nullptr);
+
+  io.AddMouseWheelEvent(0.0f, -1000.0f);
+  Frame();
+  B().Log("ligne 2002");
+  Frame();
+  Frame();
+  EXPECT_NE(Line("ligne 2002"), nullptr) << harness_.AllText();
+}
+
+}  // namespace
