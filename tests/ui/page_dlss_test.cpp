@@ -1,0 +1,173 @@
+// The two consent pages: the DLSS choice and where it leads, the Microsoft
+// licence, and the licence addresses handed to the browser.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "build/builder.h"
+#include "fakes/shell_fake.h"
+#include "tests/ui/page_fixture.h"
+
+namespace fs = std::filesystem;
+using builder::BuildStep;
+using builder::StepState;
+using page_fixture::PageTest;
+
+namespace {
+
+constexpr const char* kNvidiaConsent = "J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte";
+constexpr const char* kMicrosoftConsent =
+    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
+
+class ConsentPageTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    ui_.iso_path = dir_.path() / L"Kelb 2.iso";
+    ui_.iso_check.emplace();
+    ui_.iso_check->ok = true;
+    ui_.iso_check->xex.assign(64, 0x5A);
+  }
+
+  void InstallMsLibraries() {
+    fs::create_directories(ui_.layout.msvc / L"VC" / L"Tools" / L"MSVC" / L"14.44.35207");
+    fs::create_directories(ui_.layout.msvc / L"Windows Kits" / L"10" / L"Lib" / L"10.0.26100.0");
+  }
+
+  // The run a click started, once it has ended; nullopt when none started.
+  std::optional<builder::BuildState> StartedRun() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    builder::BuildState s = builder_->Snapshot();
+    if (!builder_->running && !s.finished && s.log.empty()) return std::nullopt;
+    while ((builder_->running || !s.finished) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      s = builder_->Snapshot();
+    }
+    return s;
+  }
+
+  std::string SavedDlss() const { return LoadSettings(ui_.layout.settings_file).dlss; }
+};
+
+TEST_F(ConsentPageTest, DlssInstallNeedsTheLicenceButDecliningDoesNot) {
+  ui_.page = Page::Dlss;
+  Frame();
+  const UiHarness::Widget* install = harness_.Find("Installer DLSS et continuer");
+  ASSERT_NE(install, nullptr);
+  EXPECT_TRUE(install->disabled);
+  ASSERT_TRUE(Click("Installer DLSS et continuer"));
+  EXPECT_EQ(ui_.page, Page::Dlss);
+  EXPECT_EQ(ui_.settings.dlss, "");
+
+  ASSERT_TRUE(Click(kNvidiaConsent));
+  EXPECT_TRUE(ui_.nvidia_consent);
+  EXPECT_FALSE(harness_.Find("Installer DLSS et continuer")->disabled);
+  EXPECT_FALSE(harness_.Find("Continuer sans DLSS")->disabled);
+}
+
+struct ChoiceCase {
+  const char* name;
+  bool dlss_only;
+  bool ms_libraries;
+  const char* button;
+  const char* saved;
+  Page next;
+  enum { None, Full, DlssOnly } run;
+};
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
+class DlssChoiceTest : public ConsentPageTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(DlssChoiceTest, SavesTheChoiceAndMovesOn) {
+  const ChoiceCase& c = GetParam();
+  if (c.ms_libraries) InstallMsLibraries();
+  ui_.dlss_only = c.dlss_only;
+  ui_.nvidia_consent = true;
+  ui_.page = Page::Dlss;
+  Frame();
+  ASSERT_TRUE(Click(c.button)) << harness_.AllText();
+
+  EXPECT_EQ(ui_.settings.dlss, c.saved);
+  EXPECT_EQ(SavedDlss(), c.saved);
+  EXPECT_EQ(ui_.page, c.next);
+  const std::optional<builder::BuildState> run = StartedRun();
+  ASSERT_EQ(run.has_value(), c.run != ChoiceCase::None);
+  if (run) {
+    EXPECT_EQ(run->steps[static_cast<size_t>(BuildStep::ReadGame)],
+              c.run == ChoiceCase::DlssOnly ? StepState::Skipped : StepState::Done);
+  }
+  if (c.run == ChoiceCase::Full) {
+    EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, DlssChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"DeclinedMicrosoftMissing", false, false, "Continuer sans DLSS", "no", Page::Microsoft,
+                   ChoiceCase::None},
+        ChoiceCase{"AcceptedMicrosoftMissing", false, false, "Installer DLSS et continuer", "yes", Page::Microsoft,
+                   ChoiceCase::None},
+        ChoiceCase{"AcceptedMicrosoftPresent", false, true, "Installer DLSS et continuer", "yes", Page::Build,
+                   ChoiceCase::Full},
+        ChoiceCase{"DeclinedMicrosoftPresent", false, true, "Continuer sans DLSS", "no", Page::Build,
+                   ChoiceCase::Full},
+        ChoiceCase{"RemovedFromInstalledGame", true, false, "Retirer DLSS", "no", Page::Build, ChoiceCase::DlssOnly},
+        ChoiceCase{"AddedToInstalledGame", true, true, "Installer DLSS", "yes", Page::Build, ChoiceCase::DlssOnly}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConsentPageTest, DlssBackGoesWhereThePageWasOpenedFrom) {
+  for (const bool dlss_only : {true, false}) {
+    SCOPED_TRACE(dlss_only);
+    ui_.dlss_only = dlss_only;
+    ui_.page = Page::Dlss;
+    Frame();
+    EXPECT_EQ(harness_.Find("Retirer DLSS") != nullptr, dlss_only);
+    EXPECT_EQ(harness_.Find("Continuer sans DLSS") != nullptr, !dlss_only);
+    ASSERT_TRUE(Click("Retour"));
+    EXPECT_EQ(ui_.page, dlss_only ? Page::Home : Page::Iso);
+  }
+  EXPECT_EQ(SavedDlss(), "");
+}
+
+TEST_F(ConsentPageTest, LicencesOpenInTheBrowser) {
+  ui_.page = Page::Dlss;
+  Frame();
+  ASSERT_TRUE(Click("Lire la licence de NVIDIA"));
+  ui_.page = Page::Microsoft;
+  Frame();
+  ASSERT_TRUE(Click("Lire la licence de Microsoft"));
+  EXPECT_EQ(shell_fake::Get().opened,
+            (std::vector<std::wstring>{
+                L"https://github.com/NVIDIA/DLSS/blob/9981c6350dc58c0ce21f024fd65e31e851c31689/LICENSE.txt",
+                L"https://go.microsoft.com/fwlink/?LinkId=2086102"}));
+  EXPECT_FALSE(builder_->running);
+}
+
+TEST_F(ConsentPageTest, MicrosoftBuildNeedsTheLicence) {
+  ui_.page = Page::Microsoft;
+  Frame();
+  EXPECT_TRUE(harness_.Find("Lancer la construction")->disabled);
+  ASSERT_TRUE(Click("Lancer la construction"));
+  EXPECT_EQ(ui_.page, Page::Microsoft);
+  EXPECT_FALSE(StartedRun().has_value());
+
+  ASSERT_TRUE(Click(kMicrosoftConsent));
+  // The consent lasts while the launcher runs, through a visit to the disc page.
+  ASSERT_TRUE(Click("Retour"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  ui_.page = Page::Microsoft;
+  Frame();
+  ASSERT_TRUE(Click("Lancer la construction"));
+  EXPECT_EQ(ui_.page, Page::Build);
+  EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
+  const std::optional<builder::BuildState> run = StartedRun();
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->steps[static_cast<size_t>(BuildStep::ReadGame)], StepState::Done);
+}
+
+}  // namespace
