@@ -1,8 +1,9 @@
 // CPU time of DrawUi per frame, page by page, headless: the launcher's look
 // and fonts, 1000 timed frames after a warm-up, only the DrawUi call timed
-// (not the library's NewFrame and Render). Prints the mean and the median
-// frame of each page, the heaviest page, and what the kit-version read that
-// every frame makes costs on its own.
+// (not the library's NewFrame and Render). The build page is measured with a
+// full log tail (2000 lines), running and after a failure, when its details
+// are open. Prints the mean and the median frame of each, the heaviest, and
+// what the kit-version read that every frame makes costs on its own.
 //
 //   ui_bench WORK_FOLDER
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/look.h"
+#include "build/builder.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -81,9 +83,19 @@ int wmain(int argc, wchar_t** argv) {
   ConfigureImGui();
   ApplyLook(1.0f);
 
+  // Folders inside the work folder: the folders page tests them every frame.
+  Settings settings;
+  settings.game_dir = root / L"jeu";
+  settings.cache_dir = root / L"cache";
+  fs::create_directories(settings.game_dir);
+  fs::create_directories(settings.cache_dir);
+
   Ui ui;
   ui.root = root;
-  ui.layout = MakeLayout(root, Settings{});
+  ui.settings = settings;
+  ui.layout = MakeLayout(root, settings);
+  builder::Builder builder(ui.layout);
+  ui.builder = &builder;
   wchar_t windows[MAX_PATH] = L"C:\\Windows";
   GetWindowsDirectoryW(windows, MAX_PATH);
   ui.bold_font = LoadFonts(fs::path(windows) / L"Fonts", ui.font_size);
@@ -94,11 +106,24 @@ int wmain(int argc, wchar_t** argv) {
     ui.page = static_cast<Page>(page);
     results.push_back(Measure(kPages[page], ui));
   }
+
+  ui.page = Page::Build;
+  for (size_t n = 0; n < builder::Builder::kLogTailLines; ++n) {
+    builder.Log("[" + std::to_string(n + 1) + "/2000] Building CXX object src/CMakeFiles/kelb2.dir/ppc_recomp." +
+                std::to_string(n) + ".cpp.obj");
+  }
+  builder.SetStep(builder::BuildStep::Compile, builder::StepState::Running);
+  builder.SetDetail("Compilation", 0.42f);
+  results.push_back(Measure("Build, journal de 2000 lignes, en cours", ui));
+  builder.Fail("La compilation a échoué.");
+  builder.Finish(false);
+  results.push_back(Measure("Build, journal de 2000 lignes, échec", ui));
+
   ui.kit_missing = "kit/tools/ninja/ninja.exe";
   results.push_back(Measure("Installation incomplète", ui));
 
   for (const Result& r : results) {
-    std::printf("DrawUi %-24s moyenne %7.1f µs, médiane %7.1f µs par image (%d images)\n", r.name.c_str(),
+    std::printf("DrawUi %-42s moyenne %7.1f µs, médiane %7.1f µs par image (%d images)\n", r.name.c_str(),
                 r.mean_us, r.median_us, kTimedFrames);
   }
   const Result& heaviest =
