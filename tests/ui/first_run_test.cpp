@@ -1,0 +1,383 @@
+// Whole walks through the launcher as a user makes them, headless: the pages
+// drawn by DrawUi, a real Builder running the reference kit's programs (DLSS
+// stand-ins served by its curl.exe, accepted by this program's pins), the
+// disc image through the stand-in dialog, and the kit's demo game for "JOUER".
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "build/builder.h"
+#include "build/refkit.h"
+#include "config/kit.h"
+#include "fakes/elevation_fake.h"
+#include "fakes/shell_fake.h"
+#include "tests/ui/page_fixture.h"
+#include "ui/widgets.h"
+
+namespace fs = std::filesystem;
+using builder::BuildStep;
+using page_fixture::g_known_folders;
+using page_fixture::PageTest;
+using page_fixture::Utf8;
+
+namespace {
+
+constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
+
+constexpr const char* kNvidiaConsent = "J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte";
+constexpr const char* kMicrosoftConsent =
+    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
+constexpr const char* kRecognised =
+    "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+
+// How a step's row looks in one frame.
+enum class Row { Missing, Pending, Running, Ended };
+using Rows = std::array<Row, builder::kStepCount>;
+
+std::string Describe(const Rows& rows) {
+  std::string text;
+  for (const Row row : rows) text += "-PRE"[static_cast<int>(row)];
+  return text;
+}
+
+class FirstRunTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    elevation_fake::Reset();
+    // The reference kit in place of the minimal one, and the launcher as a
+    // first start finds it: no settings, default folders.
+    fs::remove_all(root_ / L"kit");
+    CopyRefkit(root_);
+    ui_.settings = Settings{};
+    ui_.layout = MakeLayout(root_, ui_.settings);
+    builder_ = std::make_unique<builder::Builder>(ui_.layout);
+    ui_.builder = builder_.get();
+    ui_.page = FirstPage(ui_.settings, ui_.layout);
+    // The build runs curl.exe by name; the current folder is searched before
+    // the system's.
+    previous_folder_ = fs::current_path();
+    SetCurrentDirectoryW(RefkitDir().c_str());
+  }
+  void TearDown() override {
+    builder_.reset();  // a run still going must stop before its tools lose their steering
+    SetCurrentDirectoryW(previous_folder_.c_str());
+    for (const std::wstring& variable : steered_) SetEnvironmentVariableW(variable.c_str(), nullptr);
+    PageTest::TearDown();
+  }
+
+  // Steers a kit program (REFKIT_CURL, REFKIT_CMAKE_BUILD…) for the rest of
+  // the test, or until Unsteer.
+  void Steer(const std::wstring& variable, const std::wstring& script) {
+    SetEnvironmentVariableW(variable.c_str(), script.c_str());
+    steered_.push_back(variable);
+  }
+  static void Unsteer(const std::wstring& variable) { SetEnvironmentVariableW(variable.c_str(), nullptr); }
+
+  Settings Saved() const { return LoadSettings(ui_.layout.settings_file); }
+
+  Rows StepRows() const {
+    Rows rows{};
+    for (int i = 0; i < builder::kStepCount; ++i) {
+      const std::string name = builder::StepName(i);
+      for (const UiHarness::TextRun& run : harness_.texts()) {
+        if (run.text != name && run.text.rfind(name + " (", 0) != 0) continue;
+        rows[static_cast<size_t>(i)] = SameColor(run.color, kWhite)          ? Row::Running
+                                       : SameColor(run.color, kSecondaryText) ? Row::Pending
+                                       : SameColor(run.color, kStepEnded)     ? Row::Ended
+                                                                              : Row::Missing;
+        break;
+      }
+    }
+    return rows;
+  }
+
+  // Draws the build page until the run has ended and the page shows it;
+  // `each_frame` sees every frame drawn while it ran. False after 60 s.
+  bool DrawUntilFinished(const std::function<void()>& each_frame = {}) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const bool ended = !builder_->running && builder_->Snapshot().finished;
+      Frame();
+      if (ended) {
+        Frame();
+        return true;
+      }
+      if (each_frame) each_frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  // Chooses the reference image on the disc page and waits for its verdict.
+  void ChooseReferenceDisc() {
+    ASSERT_EQ(ui_.page, Page::Iso);
+    disc_ = ReferenceDisc();
+    shell_fake::Get().iso_answers.push_back(disc_);
+    Frame();
+    ASSERT_TRUE(Click("Choisir l'ISO…"));
+    ASSERT_TRUE(FramesUntilCollected());
+    Frame();
+    ASSERT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
+  }
+
+  // From the folders page to the end of the first build, every consent given.
+  void WalkFirstRun(const std::function<void()>& each_build_frame = {}) {
+    ASSERT_EQ(ui_.page, Page::Folders);
+    // Never the machine's own Program Files: the known folders are the test's.
+    ASSERT_EQ(DefaultGameDir(root_), g_known_folders / L"Program Files" / L"Kelb2PC");
+    Frame();
+    ASSERT_TRUE(harness_.Shows(Utf8(DefaultGameDir(root_)))) << harness_.AllText();
+    ASSERT_TRUE(Click("Continuer"));
+    ASSERT_EQ(ui_.page, Page::Iso) << ui_.folder_error;
+
+    ChooseReferenceDisc();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Click("Continuer"));
+    ASSERT_EQ(ui_.page, Page::Dlss);
+
+    Frame();
+    ASSERT_TRUE(Click(kNvidiaConsent));
+    ASSERT_TRUE(Click("Installer DLSS et continuer"));
+    ASSERT_EQ(ui_.page, Page::Microsoft);
+
+    Frame();
+    ASSERT_TRUE(Click(kMicrosoftConsent));
+    ASSERT_TRUE(Click("Lancer la construction"));
+    ASSERT_EQ(ui_.page, Page::Build);
+    ASSERT_TRUE(DrawUntilFinished(each_build_frame)) << "the build did not end";
+  }
+
+  // The text the demo game wrote once started, with REFKIT_GAME_REPORT set.
+  std::string WaitForGameReport() const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string text = ReadFile(report_);
+      if (text.find("kelb2.toml :") != std::string::npos) return text;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return {};
+  }
+
+  fs::path disc_;
+  fs::path report_ = dir_.path() / L"rapport du jeu.txt";
+  fs::path previous_folder_;
+  std::vector<std::wstring> steered_;
+};
+
+TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
+  // Each program sleeps a little so that its step is seen running; the
+  // compiler reports a counter first so that a real percentage shows.
+  Steer(L"REFKIT_XWIN", L"sleep=300");
+  Steer(L"REFKIT_CURL", L"sleep=150");
+  Steer(L"REFKIT_CMAKE", L"sleep=300");
+  Steer(L"REFKIT_CMAKE_BUILD", L"say=[3/12] Compilation de part_3.cpp;sleep=600");
+  Steer(L"REFKIT_GAME_REPORT", report_.wstring());
+
+  std::set<int> seen_running;
+  bool seen_percentage = false;
+  std::string faults;
+  size_t ended_before = 0;
+  const auto watch = [&] {
+    if (ui_.page != Page::Build || harness_.Shows("Le jeu est prêt !")) return;
+    const Rows rows = StepRows();
+    // Rows move forward only: ended ones, at most one running, then pending.
+    size_t i = 0;
+    while (i < rows.size() && rows[i] == Row::Ended) ++i;
+    const size_t ended = i;
+    if (i < rows.size() && rows[i] == Row::Running) seen_running.insert(static_cast<int>(i++));
+    while (i < rows.size() && rows[i] == Row::Pending) ++i;
+    if (i != rows.size() || ended < ended_before) faults += Describe(rows) + " ";
+    ended_before = ended;
+    if (rows[static_cast<size_t>(BuildStep::Compile)] == Row::Running && harness_.Shows("25 %") &&
+        harness_.Shows("— Compilation de part_3.cpp")) {
+      seen_percentage = true;
+    }
+  };
+  WalkFirstRun(watch);
+  if (HasFatalFailure()) return;
+
+  EXPECT_TRUE(elevation_fake::Get().requests.empty());
+  EXPECT_TRUE(faults.empty()) << "rows out of order: " << faults;
+  for (const BuildStep step : {BuildStep::MsLibraries, BuildStep::Dlss, BuildStep::Configure, BuildStep::Compile}) {
+    EXPECT_TRUE(seen_running.count(static_cast<int>(step))) << builder::StepName(static_cast<int>(step));
+  }
+  EXPECT_TRUE(seen_percentage);
+
+  ASSERT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
+  EXPECT_EQ(Describe(StepRows()), "EEEEEE");
+  EXPECT_FALSE(harness_.Shows("(déjà présentes)"));
+  EXPECT_FALSE(harness_.Shows("(échec"));
+
+  // What the build installed and recorded, in the default folders.
+  const fs::path game = g_known_folders / L"Program Files" / L"Kelb2PC";
+  EXPECT_EQ(ui_.layout.game, game);
+  EXPECT_EQ(ui_.layout.cache, g_known_folders / L"Local" / L"Kelb2PC");
+  for (const wchar_t* file : {L"kelb2.exe", L"kelb2.toml", L"nvngx_dlss.dll", L"nvngx_dlss_LICENSE.txt"}) {
+    EXPECT_TRUE(fs::is_regular_file(game / file)) << Utf8(file);
+  }
+  const Settings saved = Saved();
+  EXPECT_EQ(saved.iso, disc_);
+  EXPECT_EQ(saved.dlss, "yes");
+  EXPECT_EQ(saved.sha1, ui_.iso_check->sha1);
+  EXPECT_TRUE(saved.game_dir.empty());
+  EXPECT_TRUE(saved.cache_dir.empty());
+
+  ASSERT_TRUE(Click("JOUER"));
+  Frame();
+  EXPECT_EQ(ui_.page, Page::Build);
+  EXPECT_TRUE(harness_.Shows("Bonne course !")) << harness_.AllText();
+  const std::string report = WaitForGameReport();
+  ASSERT_FALSE(report.empty()) << "the demo game did not report";
+  EXPECT_NE(report.find("Arguments :\r\n  --title.game_root=" + Utf8(disc_) + "\r\n  --app.cache_root=" +
+                        Utf8(ui_.layout.cache) + "\r\n  --app.user_root=" + Utf8(ui_.layout.user) + "\r\n\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Dossier de travail : " + Utf8(game) + "\r\n"), std::string::npos) << report;
+  EXPECT_TRUE(fs::is_directory(ui_.layout.cache));
+}
+
+// On the installed game, DLSS comes and goes without a rebuild; a download
+// that fails leaves the run to be retried as it was.
+TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
+  WalkFirstRun();
+  if (HasFatalFailure()) return;
+  const fs::path dll = ui_.layout.game / L"nvngx_dlss.dll";
+  ASSERT_TRUE(fs::exists(dll));
+  const std::string exe = ReadFile(ui_.layout.game / L"kelb2.exe");
+
+  ASSERT_TRUE(Click("Accueil"));
+  Frame();
+  ASSERT_TRUE(harness_.Shows("NVIDIA DLSS : installé")) << harness_.AllText();
+  ASSERT_TRUE(Click("NVIDIA DLSS…"));
+  Frame();
+  ASSERT_TRUE(Click("Retirer DLSS"));
+  ASSERT_EQ(ui_.page, Page::Build);
+  ASSERT_TRUE(DrawUntilFinished());
+  EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("Lecture du jeu dans ton ISO (sans objet)"));
+  EXPECT_FALSE(fs::exists(dll));
+  EXPECT_FALSE(fs::exists(ui_.layout.game / L"nvngx_dlss_LICENSE.txt"));
+  EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
+  EXPECT_EQ(Saved().dlss, "no");
+
+  ASSERT_TRUE(Click("Accueil"));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("NVIDIA DLSS : non installé")) << harness_.AllText();
+
+  // The downloaded copies are gone and NVIDIA's server cannot be reached.
+  fs::remove_all(ui_.layout.dlss_dir);
+  Steer(L"REFKIT_CURL", L"exit=7");
+  ASSERT_TRUE(Click("NVIDIA DLSS…"));
+  Frame();
+  ASSERT_TRUE(Click(kNvidiaConsent));
+  ASSERT_TRUE(Click("Installer DLSS"));
+  ASSERT_EQ(ui_.page, Page::Build);
+  ASSERT_TRUE(DrawUntilFinished());
+  const std::string message = "Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
+                              WideToUtf8(ui_.layout.builder_log.generic_wstring()) + ".";
+  EXPECT_TRUE(harness_.Shows("La construction a échoué")) << harness_.AllText();
+  const auto color = harness_.ColorOf(message);
+  ASSERT_TRUE(color.has_value()) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*color, kError));
+  // The details, open (long lines are cut at the log's edge).
+  EXPECT_TRUE(harness_.Shows("ERREUR : Le téléchargement de NVIDIA DLSS a échoué."));
+  EXPECT_FALSE(fs::exists(dll));
+
+  Unsteer(L"REFKIT_CURL");
+  ASSERT_TRUE(Click("Réessayer"));
+  ASSERT_TRUE(DrawUntilFinished());
+  EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("Lecture du jeu dans ton ISO (sans objet)"));
+  EXPECT_TRUE(fs::exists(dll));
+  EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
+  EXPECT_EQ(Saved().dlss, "yes");
+}
+
+struct StopCase {
+  const char* name;
+  const wchar_t* compile;  // how the compiler is steered
+  bool cancel;             // "Annuler" once compilation runs
+  const char* title;
+  bool error;            // the compiler's failure is the run's message
+  const char* log_line;  // seen in the details
+};
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstRunStopTest : public FirstRunTest, public ::testing::WithParamInterface<StopCase> {};
+
+// A compilation that fails or is cancelled leaves no game; the page says so
+// with the log open, and "Réessayer" builds it whole.
+TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
+  const StopCase& c = GetParam();
+  // Folders accepted, DLSS declined, Microsoft's libraries already there:
+  // "Continuer" on the disc page starts the build.
+  ui_.settings.dlss = "no";
+  SaveSettings(ui_.settings, ui_.layout.settings_file);
+  fs::create_directories(ui_.layout.msvc / L"VC" / L"Tools" / L"MSVC" / L"14.44.35207");
+  fs::create_directories(ui_.layout.msvc / L"Windows Kits" / L"10" / L"Lib" / L"10.0.26100.0");
+  ui_.page = Page::Iso;
+  ChooseReferenceDisc();
+  if (HasFatalFailure()) return;
+
+  Steer(L"REFKIT_CMAKE_BUILD", c.compile);
+  ASSERT_TRUE(Click("Continuer"));
+  ASSERT_EQ(ui_.page, Page::Build);
+  const auto started = std::chrono::steady_clock::now();
+  bool cancelled = false;
+  ASSERT_TRUE(DrawUntilFinished([&] {
+    if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
+    ASSERT_TRUE(Click("Annuler"));
+    cancelled = true;
+  }));
+  // The compiler was stopped, not waited for.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+  EXPECT_EQ(cancelled, c.cancel);
+
+  EXPECT_TRUE(harness_.Shows(c.title)) << harness_.AllText();
+  const std::string error = builder_->Snapshot().error;
+  if (c.error) {
+    EXPECT_EQ(error, "La commande a échoué (code 1). Le journal complet est dans " +
+                         WideToUtf8(ui_.layout.builder_log.generic_wstring()) + ".");
+    const auto color = harness_.ColorOf(error);
+    ASSERT_TRUE(color.has_value()) << harness_.AllText();
+    EXPECT_TRUE(SameColor(*color, kError));
+  } else {
+    EXPECT_EQ(error, "");
+  }
+  EXPECT_TRUE(harness_.Shows(c.log_line)) << harness_.AllText();  // the details, open
+  EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.exe"));
+  EXPECT_EQ(harness_.Find("Annuler"), nullptr);
+  EXPECT_NE(harness_.Find("Retour"), nullptr);
+
+  ASSERT_TRUE(Click("Ouvrir le journal"));
+  EXPECT_EQ(shell_fake::Get().opened, std::vector<std::wstring>{ui_.layout.builder_log.wstring()});
+
+  Unsteer(L"REFKIT_CMAKE_BUILD");
+  ASSERT_TRUE(Click("Réessayer"));
+  ASSERT_TRUE(DrawUntilFinished());
+  EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
+  EXPECT_TRUE(fs::exists(ui_.layout.game / L"kelb2.exe"));
+  EXPECT_EQ(Saved().iso, disc_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, FirstRunStopTest,
+    ::testing::Values(StopCase{"Failed", L"exit=1", false, "La construction a échoué", true,
+                               "ERREUR : La commande a échoué (code 1)."},
+                      StopCase{"Cancelled", L"sleep=30000", true, "Construction annulée", false,
+                               "Construction annulée."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
