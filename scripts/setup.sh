@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build googletest
   # running the Windows programs; Direct3D 11 under Xvfb needs Mesa's DRI drivers
   wine wine64 libgl1-mesa-dri xvfb xauth
+  # typing into the launcher's window in the walk-through test
+  xdotool
   # fetching Dear ImGui's Debian source package
   ca-certificates xz-utils debian-archive-keyring
   # native builds of the portable parsers: sanitizers and libFuzzer

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# first_run_walk.sh LAUNCHER REFKIT_DIR MAKE_DISC PROBE PREFIX SHOTS_DIR
+#
+# A first run as a person makes it, with the keyboard only: the real
+# Kelb2Recomp.exe beside the reference kit, in a Wine prefix of its own whose
+# launcher traces are wiped first (no settings, default folders absent), under
+# an X display. Keys are typed with xdotool: Tab and Shift+Tab to move, Space to tick or
+# press, Return to press, and the disc image path typed into the real file
+# dialog. The walk goes folders page → disc page → DLSS page → Microsoft page
+# → build → "Le jeu est prêt !" → ready page → JOUER, then checks the
+# settings file, kelb2.toml, the installed files and the arguments the demo
+# game received. A picture of each page lands in SHOTS_DIR (walk-*.png).
+set -euo pipefail
+
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+launcher=$(realpath -m "${1:?LAUNCHER}")
+refkit=$(realpath -m "${2:?REFKIT_DIR}")
+make_disc=$(realpath -m "${3:?MAKE_DISC}")
+probe=$(realpath -m "${4:?PROBE}")
+prefix=$(realpath -m "${5:?PREFIX}")
+shots=$(realpath -m "${6:?SHOTS_DIR}")
+here=$(cd "$(dirname "$0")" && pwd)
+scripts=$(cd "$here/../../scripts" && pwd)
+
+for tool in xdotool wine wineserver; do
+  command -v "$tool" >/dev/null || { echo "first_run_walk: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
+done
+
+export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+"$scripts/wine-prefix.sh" "$prefix"
+
+launcher_pid=
+finish() {
+  local status=$?
+  [[ -n $launcher_pid ]] && kill "$launcher_pid" 2>/dev/null || true
+  # Only this prefix's server: the programs this walk started under it.
+  wineserver -k 2>/dev/null || true
+  if ((status != 0)); then
+    echo "--- launcher output" >&2
+    cat "${work:-/nonexistent}/launcher.out" >&2 2>/dev/null || true
+    echo "--- builder.log" >&2
+    cat "${game:-/nonexistent}/construction/builder.log" >&2 2>/dev/null || true
+  fi
+  exit "$status"
+}
+trap finish EXIT
+
+fail() {
+  echo "first_run_walk: $*" >&2
+  exit 1
+}
+
+# Windows form of a path inside the prefix's drive C:.
+windows_path() {
+  local p=${1#"$prefix/drive_c"}
+  p=${p//\//\\}
+  echo "C:$p"
+}
+
+# The known folders of this prefix, as Wine lays them out for this user.
+user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+[[ -d $user_dir ]] || fail "no user folder in $prefix"
+user_name=$(basename "$user_dir")
+settings_file="$user_dir/AppData/Roaming/Kelb2 Vorovi/Kelb2Recomp.cfg"
+game="$prefix/drive_c/Program Files/Kelb2PC"
+cache="$user_dir/AppData/Local/Kelb2PC"
+saves="$user_dir/Saved Games/Kelb2 Vorovi"
+# Where the person unpacked the launcher and keeps the disc image, and the
+# walk's own notes: fixed places on drive C:, so that the pictures show the
+# same paths from one run to the next.
+app="$prefix/drive_c/Kelb2 Vorovi"
+iso="$prefix/drive_c/Disques/Kelb 2 (copie).iso"
+work="$prefix/drive_c/kelb2-walk"
+rm -rf "$(dirname "$settings_file")" "$game" "$cache" "$saves" "$app" "$(dirname "$iso")" "$work"
+mkdir -p "$app" "$(dirname "$iso")" "$work"
+
+# One wine server for the walk, started away from ctest's pipes.
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+# The launcher as unpacked by a user: the executable beside its kit, and the
+# curl.exe stand-in with the files it serves.
+cp "$launcher" "$app/Kelb2Recomp.exe"
+cp -r "$refkit/kit" "$refkit/server" "$refkit/curl.exe" "$app/"
+
+# The reference disc image; its name has blanks.
+wine "$make_disc" "$(windows_path "$work/default.xex")" "$(windows_path "$iso")" </dev/null >/dev/null 2>&1 ||
+  fail "make_disc could not write the reference disc"
+iso_windows=$(windows_path "$iso")
+
+mkdir -p "$shots"
+rm -f "$shots"/walk-*.png
+shot_dir_windows="Z:${shots//\//\\}"
+
+title="Kelb 2 Vorovi"
+last_shot=
+# settle NAME: waits until the launcher's window shows a new, still picture
+# and keeps it as SHOTS_DIR/walk-NAME.png.
+settle() {
+  local file="$shot_dir_windows\\walk-$1.png"
+  if [[ -n $last_shot ]]; then
+    wine "$probe" settle "$title" "$file" "$last_shot" </dev/null || fail "page $1: the window did not settle"
+  else
+    wine "$probe" settle "$title" "$file" </dev/null || fail "page $1: the window did not settle"
+  fi
+  last_shot=$file
+}
+
+keys() { xdotool key --clearmodifiers --delay 150 "$@"; }
+
+# wait_for SECONDS DESCRIPTION COMMAND...: polls until the command succeeds.
+wait_for() {
+  local seconds=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "waited ${seconds} s for $what"
+    sleep 0.2
+  done
+}
+
+# The game stand-in writes what it received there and exits at once; the
+# compile step waits a little after its first progress line, so that the
+# build page can be seen working.
+report="$work/jeu.txt"
+(
+  cd "$work"
+  REFKIT_GAME_REPORT=$(windows_path "$report") \
+  REFKIT_CMAKE_BUILD="say=[3/12] Recompilation de default.xex;sleep=4000" \
+    exec wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1
+) &
+launcher_pid=$!
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+  fail "no window titled \"$title\""
+# The pointer stays off the window, so that nothing shows as hovered.
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
+xdotool windowfocus --sync "$window"
+
+# Keyboard navigation, as the UI library does it: on the first page the first
+# Tab lands on the first item. After a page change the item that had the
+# focus is gone, and Tab then goes nowhere; Shift+Tab lands on the page's last
+# item, and goes on backwards from there (greyed-out buttons are passed over).
+
+# --- Folders page: "Changer…" (game), "Changer…" (cache), the clean-up box,
+# "Continuer". Default folders kept, build objects deleted at the end.
+settle 01-dossiers
+keys Tab Tab Tab space Tab Return
+wait_for 30 "the settings file" test -f "$settings_file"
+
+# --- Disc page: "Choisir l'ISO…", "Retour".
+settle 02-iso
+keys shift+Tab shift+Tab Return
+dialog_title="Choisis l'ISO de ton Kelb 2 (Xbox 360)"
+dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Choisis l.ISO de ton Kelb 2" | head -n 1) ||
+  fail "the file dialog did not open"
+wine "$probe" shot "$dialog_title" "$shot_dir_windows\\walk-03-fichier.png" </dev/null ||
+  fail "no picture of the file dialog"
+# The file name box has the dialog's focus; the path is typed there.
+xdotool windowfocus --sync "$dialog"
+xdotool type --delay 20 "$iso_windows"
+keys Return
+wine "$probe" gone "$dialog_title" </dev/null || fail "the file dialog did not close"
+xdotool windowfocus --sync "$window"
+# Accepted as the tested version: "Continuer" follows "Retour".
+settle 04-iso-reconnu
+keys Tab Tab Return
+
+# --- DLSS page: ..., "Continuer sans DLSS", "Retour".
+settle 05-dlss
+keys shift+Tab shift+Tab Return
+wait_for 30 "the DLSS choice to be saved" grep -qx "dlss=no" "$settings_file"
+
+# --- Microsoft page: ..., the licence box, "Lancer la construction" (greyed
+# out until the box is ticked), "Retour".
+settle 06-microsoft
+keys shift+Tab shift+Tab space Tab Return
+wait_for 60 "the build to reach the compilation" \
+  grep -qs "Recompilation de default.xex" "$game/construction/builder.log"
+sleep 1
+wine "$probe" shot "$title" "$shot_dir_windows\\walk-07-construction.png" </dev/null
+last_shot="$shot_dir_windows\\walk-07-construction.png"
+wait_for 120 "the build to finish" grep -q "^kit_built=." "$settings_file"
+
+# --- "Le jeu est prêt !": "JOUER", "Accueil", "Détails".
+settle 08-pret
+keys shift+Tab shift+Tab Return
+
+# --- Ready page: "JOUER" comes first, after the last item.
+settle 09-accueil
+keys shift+Tab Tab Return
+wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
+settle 10-bonne-course
+
+# --- Closed as a person closes it; it leaves nothing of the UI library behind.
+keys alt+F4
+for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close"
+launcher_status=0
+wait "$launcher_pid" || launcher_status=$?
+launcher_pid=
+((launcher_status == 0)) || fail "the launcher ended with $launcher_status"
+[[ ! -e $app/imgui.ini && ! -e $work/imgui.ini ]] || fail "imgui.ini was written"
+
+# --- What the walk left behind.
+problems=0
+expect() {  # expect DESCRIPTION EXPECTED ACTUAL
+  [[ $2 == "$3" ]] && return 0
+  problems=$((problems + 1))
+  printf '%s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
+}
+toml_path() { local p=${1//\\/\\\\}; echo "\"${p//\"/\\\"}\""; }
+
+cache_windows="C:\\users\\$user_name\\AppData\\Local\\Kelb2PC"
+saves_windows="C:\\users\\$user_name\\Saved Games\\Kelb2 Vorovi"
+game_windows="C:\\Program Files\\Kelb2PC"
+xex_sha1=$(sha1sum "$work/default.xex" | cut -d' ' -f1)
+kit_version=$(sed -n 's/^Commit:[[:space:]]*//p' "$app/kit/VERSION.txt" | tr -d '\r')
+
+expect "settings file" "iso=$iso_windows
+game_dir=
+cache_dir=
+clean_after=1
+sha1=$xex_sha1
+kit_built=$kit_version
+dlss=no" "$(cat "$settings_file")"
+
+expect "kelb2.toml" "[title]
+game_root = $(toml_path "$iso_windows")
+
+[app]
+cache_root = $(toml_path "$cache_windows")
+user_root = $(toml_path "$saves_windows")" "$(cat "$game/kelb2.toml")"
+
+expect "installed files" "construction
+gamecontrollerdb.txt
+kelb2.exe
+kelb2.toml
+kelb2_engine.dll
+kelb2_redist.dll" "$(cd "$game" && ls -1)"
+expect "build objects deleted" "" "$(ls -d "$game/construction/objets" 2>/dev/null)"
+expect "cache and saves folders" "yes yes" "$([[ -d $cache ]] && echo yes) $([[ -d $saves ]] && echo yes)"
+
+expect "what the game received" "Arguments :
+  --title.game_root=$iso_windows
+  --app.cache_root=$cache_windows
+  --app.user_root=$saves_windows
+
+Dossier de travail : $game_windows" "$(tr -d '\r' <"$report" | sed -n '/^Arguments :/,/^Dossier de travail/p')"
+
+((problems == 0)) || fail "$problems check(s) failed"
+echo "first_run_walk: from the folders page to \"Bonne course !\", pictures in $shots"
