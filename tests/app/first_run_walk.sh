@@ -191,7 +191,8 @@ wait_for 120 "the build to finish" grep -q "^kit_built=." "$settings_file"
 settle 08-pret
 keys shift+Tab shift+Tab Return
 
-# --- Ready page: "JOUER" comes first, after the last item.
+# --- Ready page: from its last item ("NVIDIA DLSS…"), Tab wraps round to
+# "JOUER", the first.
 settle 09-accueil
 keys shift+Tab Tab Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
