@@ -179,6 +179,7 @@ class LauncherWindow : public ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove(settings_file_, ec);
+    fs::remove_all(game_dir_.parent_path(), ec);
     if (saved_settings_) fs::rename(saved_copy_, settings_file_, ec);
     CoUninitialize();
   }
@@ -196,6 +197,10 @@ class LauncherWindow : public ::testing::Test {
   fs::path settings_file_;
   fs::path saved_copy_ = dir_.path() / L"Kelb2Recomp.cfg.avant";
   bool saved_settings_ = false;
+  // Paths the ready page shows: fixed, so that its screenshot does not change
+  // from one run to the next. The disc image itself need not exist.
+  fs::path game_dir_ = fs::temp_directory_path() / L"Kelb2 capture" / L"Jeu";
+  fs::path iso_ = L"C:\\Jeux\\Kelb 2.iso";
 };
 
 struct StartCase {
@@ -212,9 +217,9 @@ TEST_P(StartPage, OpensDrawsAndClosesCleanly) {
   const StartCase& c = GetParam();
   if (c.settings_file) {
     Settings s;
-    s.game_dir = dir_.path() / L"Jeu";
+    s.game_dir = game_dir_;
     if (c.game_installed) {
-      s.iso = dir_.path() / L"Kelb 2.iso";
+      s.iso = iso_;
       WriteFile(s.game_dir / L"kelb2.exe", "");
     }
     SaveSettings(s, settings_file_);
