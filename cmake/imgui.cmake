@@ -29,6 +29,9 @@ function(kelb2_imgui_library name)
     ${dir}/backends/imgui_impl_dx11.cpp)
   target_include_directories(${name} SYSTEM PUBLIC ${dir} ${dir}/backends)
   target_compile_definitions(${name} PUBLIC UNICODE _UNICODE ${L_DEFINITIONS})
+  # The launcher has no use for a gamepad, and under Wine unloading XInput at
+  # shut-down while its device thread still runs crashes the process on exit.
+  target_compile_definitions(${name} PRIVATE IMGUI_IMPL_WIN32_DISABLE_GAMEPAD)
   target_link_libraries(${name} PUBLIC d3d11 dxgi d3dcompiler dwmapi gdi32 imm32)
 endfunction()
 

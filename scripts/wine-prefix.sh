@@ -12,8 +12,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
   [ -f "$prefix/.kelb2-ready" ] && exit 0
   echo "Préparation du préfixe Wine $prefix…" >&2
   wine wineboot -i >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
-    /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
   wineserver -w
+  # Checked in the saved registry: a value set while wineboot's own set-up
+  # is still being written can be lost.
+  for _ in 1 2 3; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+      /v Debugger /t REG_SZ /d false /f >/dev/null 2>&1
+    wineserver -w
+    grep -A4 'AeDebug\]' "$prefix/system.reg" | grep -q '"Debugger"="false"' && break
+  done
   touch "$prefix/.kelb2-ready"
 ) 9>"$prefix.lock"
