@@ -17,6 +17,8 @@
 #include "config/layout.h"
 #include "config/settings.h"
 #include "fakes/minimal_kit.h"
+#include "platform/command_line.h"
+#include "platform/elevation.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,8 +32,6 @@ fs::path TestProgramDir() {
   return fs::path(buffer).parent_path();
 }
 
-std::wstring Quote(const std::wstring& arg) { return L"\"" + arg + L"\""; }
-
 struct Launcher {
   PROCESS_INFORMATION process = {};
   ~Launcher() {
@@ -42,8 +42,9 @@ struct Launcher {
   }
 
   bool Start(const fs::path& exe, const std::vector<std::wstring>& args, const fs::path& working_dir) {
-    std::wstring command = Quote(exe.native());
-    for (const auto& arg : args) command += L" " + Quote(arg);
+    std::vector<std::wstring> words = {exe.native()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::wstring command = QuoteCommandLine(words);
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     return CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(),
@@ -295,6 +296,40 @@ INSTANTIATE_TEST_SUITE_P(
                       ModeCase{"NoFolder", {L"--prepare-dir"}, false},
                       ModeCase{"OtherCase", {L"--Prepare-Dir", L"{folder}"}, false},
                       ModeCase{"Suffix", {L"--prepare-dir=C:\\Kelb2PC", L"{folder}"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The preparation mode as the elevated copy runs it: a folder is made and
+// granted, anything that is not one, or a place the system needs, is refused
+// with nothing created. (Wine's icacls accepts anything, so the grant itself
+// is not observed here.)
+struct PrepareCase {
+  const char* name;
+  const wchar_t* target;  // relative to the test folder, or absolute
+  bool existing_file;
+  DWORD exit_code;
+  bool folder_after;
+};
+void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
+
+class PrepareMode : public LauncherWindow, public ::testing::WithParamInterface<PrepareCase> {};
+
+TEST_P(PrepareMode, ExitCodeAndFolder) {
+  const PrepareCase& c = GetParam();
+  const fs::path target = fs::path(c.target).is_absolute() ? fs::path(c.target) : dir_.path() / c.target;
+  if (c.existing_file) WriteFile(target, "x");
+  Launcher launcher;
+  ASSERT_TRUE(launcher.Start(exe_, {L"--prepare-dir", target.native()}, working_dir_));
+  EXPECT_EQ(launcher.WaitForExit(30s), c.exit_code);
+  EXPECT_EQ(fs::is_directory(target), c.folder_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, PrepareMode,
+    ::testing::Values(PrepareCase{"NewFolderWithSpacesAndTrailingBackslash", L"Mon jeu préparé\\", false, 0, true},
+                      PrepareCase{"ExistingFile", L"fichier.txt", true, kPrepareNotAFolder, false},
+                      PrepareCase{"DriveRoot", L"C:\\", false, kPrepareNotAFolder, true},
+                      PrepareCase{"InsideWindows", L"C:\\windows\\Kelb2 Préparé", false, kPrepareNotAFolder,
+                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
