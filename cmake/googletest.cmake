@@ -22,6 +22,8 @@ function(kelb2_add_test name)
     set(props PROPERTIES LABELS "${T_LABELS}")
   endif()
   # Discovery starts the Windows program under Wine at build time; a cold
-  # prefix can take a while.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 ${props})
+  # prefix can take a while. Parameter values stay out of the test names: a
+  # record prints as its raw bytes, pointers included, so names would change
+  # from build to build.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES ${props})
 endfunction()
