@@ -16,29 +16,20 @@
 // (the last picture is saved all the same, to show what went wrong).
 
 #include <windows.h>
-#include <wincodec.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "screen_capture.h"
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct Image {
-  UINT width = 0;
-  UINT height = 0;
-  std::vector<BYTE> bgra;  // top-down rows, alpha forced opaque
-
-  bool operator==(const Image& other) const {
-    return width == other.width && height == other.height && bgra == other.bgra;
-  }
-};
 
 // Hidden windows count when `visible_only` is false: a dialog is hidden
 // before its owner's modal loop has returned.
@@ -61,90 +52,7 @@ HWND FindWindowByTitle(const std::wstring& title, bool visible_only = true) {
   return search.found;
 }
 
-Image Capture(HWND hwnd) {
-  Image image;
-  RECT client;
-  if (!GetClientRect(hwnd, &client) || client.right <= 0 || client.bottom <= 0) return image;
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  image.width = static_cast<UINT>(client.right);
-  image.height = static_cast<UINT>(client.bottom);
 
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = client.right;
-  info.bmiHeader.biHeight = -client.bottom;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  image.bgra.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 4 * image.width * image.height);
-  for (size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 0xFF;
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return image;
-}
-
-void Release(std::initializer_list<IUnknown*> objects) {
-  for (IUnknown* object : objects) {
-    if (object) object->Release();
-  }
-}
-
-bool SavePng(const Image& image, const std::wstring& file) {
-  IWICImagingFactory* factory = nullptr;
-  IWICStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  const bool ok =
-      !image.bgra.empty() &&
-      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
-      SUCCEEDED(factory->CreateStream(&stream)) &&
-      SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
-      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-      SUCCEEDED(frame->SetSize(image.width, image.height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-      format == GUID_WICPixelFormat32bppBGRA &&
-      SUCCEEDED(frame->WritePixels(image.height, 4 * image.width, static_cast<UINT>(image.bgra.size()),
-                                   const_cast<BYTE*>(image.bgra.data()))) &&
-      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-  Release({frame, encoder, stream, factory});
-  return ok;
-}
-
-// A picture saved earlier by this program; empty when it cannot be read.
-Image LoadPng(const std::wstring& file) {
-  Image image;
-  IWICImagingFactory* factory = nullptr;
-  IWICBitmapDecoder* decoder = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
-  IWICFormatConverter* converter = nullptr;
-  bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_PPV_ARGS(&factory))) &&
-            SUCCEEDED(factory->CreateDecoderFromFilename(file.c_str(), nullptr, GENERIC_READ,
-                                                         WICDecodeMetadataCacheOnDemand, &decoder)) &&
-            SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-            SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
-                                            0.0, WICBitmapPaletteTypeCustom)) &&
-            SUCCEEDED(converter->GetSize(&image.width, &image.height));
-  if (ok) {
-    image.bgra.resize(4 * static_cast<size_t>(image.width) * image.height);
-    ok = SUCCEEDED(converter->CopyPixels(nullptr, 4 * image.width, static_cast<UINT>(image.bgra.size()),
-                                         image.bgra.data()));
-  }
-  Release({converter, frame, decoder, factory});
-  return ok ? image : Image{};
-}
 
 HWND WaitForWindow(const std::wstring& title, Clock::time_point deadline) {
   for (;;) {
@@ -160,7 +68,7 @@ int Shot(const std::wstring& title, const std::wstring& file) {
     std::fprintf(stderr, "walk_probe: no window titled \"%ls\"\n", title.c_str());
     return 1;
   }
-  return SavePng(Capture(hwnd), file) ? 0 : 1;
+  return SavePng(CaptureClientArea(hwnd), file) ? 0 : 1;
 }
 
 // The frame loop draws at the display's rate; a page that shows the same
@@ -173,11 +81,11 @@ int Settle(const std::wstring& title, const std::wstring& file, const std::wstri
     return 1;
   }
   const Image before = before_file.empty() ? Image{} : LoadPng(before_file);
-  Image last = Capture(hwnd);
+  Image last = CaptureClientArea(hwnd);
   int unchanged = 0;
   for (;;) {
     std::this_thread::sleep_for(300ms);
-    Image now = Capture(hwnd);
+    Image now = CaptureClientArea(hwnd);
     unchanged = now == last && !(now == before) && !now.bgra.empty() ? unchanged + 1 : 0;
     last = std::move(now);
     // About a second without a change: a short-lived state such as the disc

@@ -3,13 +3,12 @@
 // closes it. Screenshots of each start page land in "screenshots".
 
 #include <windows.h>
-#include <wincodec.h>
+#include <objbase.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "fakes/minimal_kit.h"
 #include "platform/command_line.h"
 #include "platform/elevation.h"
+#include "screen_capture.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -87,46 +87,6 @@ struct Launcher {
   }
 };
 
-struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<BYTE> bgra;  // top-down rows
-};
-
-// What the screen shows of the window's client area.
-Image CaptureClientArea(HWND hwnd) {
-  Image image;
-  RECT client;
-  GetClientRect(hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  image.width = client.right;
-  image.height = client.bottom;
-  if (image.width <= 0 || image.height <= 0) return image;
-
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = image.width;
-  info.bmiHeader.biHeight = -image.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, image.width, image.height, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  image.bgra.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + 4 * image.width * image.height);
-  for (size_t i = 3; i < image.bgra.size(); i += 4) image.bgra[i] = 0xFF;
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return image;
-}
-
 // Pixels close to the accent colour: the title "Kelb 2" has been drawn.
 bool ShowsAccent(const Image& image) {
   int count = 0;
@@ -135,31 +95,6 @@ bool ShowsAccent(const Image& image) {
     if (std::abs(r - 240) < 12 && std::abs(g - 115) < 12 && std::abs(b - 31) < 12) ++count;
   }
   return count > 50;
-}
-
-bool SavePng(const Image& image, const fs::path& file) {
-  IWICImagingFactory* factory = nullptr;
-  IWICStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  const UINT stride = static_cast<UINT>(4 * image.width);
-  bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                       IID_PPV_ARGS(&factory))) &&
-            SUCCEEDED(factory->CreateStream(&stream)) &&
-            SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
-            SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-            SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-            SUCCEEDED(frame->SetSize(image.width, image.height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-            format == GUID_WICPixelFormat32bppBGRA &&
-            SUCCEEDED(frame->WritePixels(image.height, stride, static_cast<UINT>(image.bgra.size()),
-                                         const_cast<BYTE*>(image.bgra.data()))) &&
-            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-  for (IUnknown* object : std::initializer_list<IUnknown*>{frame, encoder, stream, factory}) {
-    if (object) object->Release();
-  }
-  return ok;
 }
 
 // A launcher copied into a fresh folder beside a whole kit, started from
