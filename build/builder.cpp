@@ -35,7 +35,6 @@ double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
 
 }  // namespace
 
@@ -164,7 +163,7 @@ void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool
   std::error_code ec;
   fs::create_directories(layout.construction, ec);
   Log("=== Kelb 2 Vorovi — construction (kit " + KitVersion(layout) + ") ===");
-  Log("Jeu : " + Generic(layout.game) + " ; cache : " + Generic(layout.cache));
+  Log("Jeu : " + PathText(layout.game) + " ; cache : " + PathText(layout.cache));
 
   if (dlss_only) {
     RunDlssOnly(settings);
@@ -218,7 +217,7 @@ void Builder::RunDlssOnly(Settings& settings) {
     if (cancel_requested) {
       Log("Construction annulée.");
     } else {
-      Fail("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + Generic(layout.builder_log) +
+      Fail("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + PathText(layout.builder_log) +
            ".");
     }
     Finish(false);
@@ -247,7 +246,7 @@ bool Builder::CheckBeforeFirstStep() {
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (!IsFolderWritable(*folder)) {
-      Fail("Impossible d'écrire dans le dossier " + std::string(description) + " : " + Generic(*folder) +
+      Fail("Impossible d'écrire dans le dossier " + std::string(description) + " : " + PathText(*folder) +
            ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.");
       Finish(false);
       return false;
@@ -289,7 +288,7 @@ bool Builder::ReadGame(const std::vector<std::uint8_t>& xex, const std::string& 
   // pass for success.
   out.close();
   if (!out) {
-    Fail("Impossible d'écrire " + Generic(target) + ".");
+    Fail("Impossible d'écrire " + PathText(target) + ".");
     Finish(false);
     return false;
   }

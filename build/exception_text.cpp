@@ -14,7 +14,7 @@ std::string ExceptionText(std::exception_ptr error) noexcept {
       std::rethrow_exception(error);
     } catch (const std::filesystem::filesystem_error& e) {
       std::string text = ErrorText(e.code());
-      if (!e.path1().empty()) text += " (" + WideToUtf8(e.path1().generic_wstring()) + ")";
+      if (!e.path1().empty()) text += " (" + PathText(e.path1()) + ")";
       return text;
     } catch (const std::system_error& e) {
       return ErrorText(e.code());

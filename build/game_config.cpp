@@ -12,8 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
 bool IsNonEmptyFolder(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return false;
@@ -49,7 +47,7 @@ bool CarryOverSaves(const Layout& layout, std::string& message) {
   ec.clear();
   CopyTreeKeepingExisting(old_saves, new_saves, ec);
   if (ec) {
-    message = "Impossible de recopier les sauvegardes de " + Generic(old_saves) + " vers " + Generic(new_saves) +
+    message = "Impossible de recopier les sauvegardes de " + PathText(old_saves) + " vers " + PathText(new_saves) +
               " : " + ErrorText(ec);
     return false;
   }
@@ -80,7 +78,7 @@ bool WriteGameConfig(const Layout& layout, const Settings& settings, std::string
 
   // Part of this file is the game's own: it is replaced whole or not at all.
   if (!WriteFileReplacing(file, JoinTomlLines(lines))) {
-    message = "Impossible d'écrire " + Generic(file);
+    message = "Impossible d'écrire " + PathText(file);
     return false;
   }
   return true;

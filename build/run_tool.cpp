@@ -36,7 +36,7 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   }
   if (result.exit_code != 0) {
     Fail("La commande a échoué (code " + std::to_string(result.exit_code) + "). Le journal complet est dans " +
-         WideToUtf8(layout.builder_log.generic_wstring()) + ".");
+         PathText(layout.builder_log) + ".");
     return false;
   }
   return true;

@@ -14,8 +14,6 @@ namespace builder {
 
 namespace {
 
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
 // The compiler flags travel as one CMake cache string that CMake splits at
 // spaces: a system root with a space (no short name on that volume) must be
 // quoted to stay one word.
@@ -43,14 +41,14 @@ bool Builder::ConfigureProject() {
   if (fs::exists(cache_file, ec)) {
     const std::string cached_compiler = ReadCacheValue(cache_file, "CMAKE_CXX_COMPILER");
     const bool same_kit =
-        SamePathLoose(cached_compiler, Generic(compiler)) &&
-        SamePathLoose(ReadCacheValue(cache_file, "CMAKE_PREFIX_PATH"), Generic(layout.sdk));
+        SamePathLoose(cached_compiler, PathText(compiler)) &&
+        SamePathLoose(ReadCacheValue(cache_file, "CMAKE_PREFIX_PATH"), PathText(layout.sdk));
     if (!same_kit) {
       Log("Construction précédente faite avec un autre kit (" + cached_compiler +
           ") : les fichiers de compilation sont refaits.");
       fs::remove_all(layout.objets, ec);
       if (ec) {
-        Fail("Impossible de vider " + Generic(layout.objets) + " : " + ErrorText(ec) +
+        Fail("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
              ". Ferme le jeu s'il est ouvert, puis réessaie.");
         Finish(false);
         return false;

@@ -12,12 +12,6 @@ namespace fs = std::filesystem;
 
 namespace builder {
 
-namespace {
-
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
-}  // namespace
-
 bool Builder::DownloadDlss() {
   // Without the pins nothing downloaded could ever be accepted: fetching
   // the files would only waste the user's bandwidth.
@@ -53,7 +47,7 @@ bool Builder::DownloadDlss() {
       return false;
     }
     if (!MoveFileReplacing(part, destination, ec)) {
-      Log("ERREUR : impossible de renommer " + Generic(part) + " : " + ErrorText(ec));
+      Log("ERREUR : impossible de renommer " + PathText(part) + " : " + ErrorText(ec));
       return false;
     }
     Log(file.local_name + " téléchargé et vérifié (fichier officiel de NVIDIA).");

@@ -16,8 +16,6 @@ namespace builder {
 
 namespace {
 
-std::string Generic(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
 // The folder of the first kelb2.exe below the build folder. CMake keeps
 // copies of its own try-compiles and intermediate files in CMakeFiles
 // folders; an executable there is never the game.
@@ -76,7 +74,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   // The folder was listed a moment ago to find kelb2.exe: failing to list it
   // now must not pass for an installation.
   if (ec) {
-    Fail("Erreur inattendue : " + ErrorText(ec) + " (" + Generic(output) + ")");
+    Fail("Erreur inattendue : " + ErrorText(ec) + " (" + PathText(output) + ")");
     Finish(false);
     return false;
   }
@@ -92,7 +90,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   }
 
   count += InstallDlssFiles(settings);
-  Log("Installé : " + std::to_string(count) + " fichiers dans " + Generic(layout.game));
+  Log("Installé : " + std::to_string(count) + " fichiers dans " + PathText(layout.game));
   SetStep(BuildStep::Install, StepState::Done);
 
   std::string message;
@@ -101,7 +99,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
     Finish(false);
     return false;
   }
-  Log("Configuration du jeu écrite : " + Generic(layout.game / L"kelb2.toml"));
+  Log("Configuration du jeu écrite : " + PathText(layout.game / L"kelb2.toml"));
 
   if (settings.clean_after) {
     // The downloads (msvc, dlss) and the rest of the working copy stay: only

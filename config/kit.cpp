@@ -35,7 +35,7 @@ std::string RelativeToRoot(const fs::path& file, const fs::path& root) {
   if (ec) canonical_root = root;
   fs::path relative = canonical_file.lexically_relative(canonical_root);
   if (relative.empty()) relative = file;
-  return WideToUtf8(relative.generic_wstring());
+  return PathText(relative);
 }
 
 std::string TrimCommitValue(std::string value) {

@@ -113,6 +113,8 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
+std::string PathText(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
+
 std::string SystemMessage(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

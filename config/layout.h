@@ -54,6 +54,9 @@ Layout MakeLayout(const std::filesystem::path& root, const Settings& settings);
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 
+// A path as log lines and messages show it: "/" separators, UTF-8.
+std::string PathText(const std::filesystem::path& path);
+
 // A Windows error code as the system words it, in UTF-8, without the final
 // line break.
 std::string SystemMessage(unsigned long code);

@@ -33,8 +33,6 @@ inline std::filesystem::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
   }
 }
 
-inline std::string Generic(const std::filesystem::path& path) { return WideToUtf8(path.generic_wstring()); }
-
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;

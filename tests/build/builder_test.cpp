@@ -25,7 +25,6 @@ using builder::BuildStep;
 using builder::Builder;
 using builder::StepState;
 using builder_fixture::BuilderTest;
-using builder_fixture::Generic;
 using builder_fixture::Lines;
 using builder_fixture::Step;
 using ::testing::Contains;
@@ -45,7 +44,7 @@ TEST_F(BuilderTest, FirstStepLogsTheRunAndWritesTheGamesExecutable) {
   const std::vector<std::string> log = LogFile();
   ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[0], "=== Kelb 2 Vorovi — construction (kit 0000000000000000000000000000000000000000-refkit) ===");
-  EXPECT_EQ(log[1], "Jeu : " + Generic(l.game) + " ; cache : " + Generic(l.cache));
+  EXPECT_EQ(log[1], "Jeu : " + PathText(l.game) + " ; cache : " + PathText(l.cache));
   EXPECT_EQ(log[2], "default.xex : 64 octets, SHA-1 " + Sha1Hex(check_.xex));
   EXPECT_EQ(ReadFile(l.build_project / L"assets" / L"default.xex"),
             std::string(check_.xex.begin(), check_.xex.end()));
@@ -87,17 +86,17 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
   const std::wstring cmake = (l.cmake / L"bin" / L"cmake.exe").wstring();
   EXPECT_TRUE(InOrder(
       log, {"=== Kelb 2 Vorovi — construction (kit 0000000000000000000000000000000000000000-refkit) ===",
-            "Jeu : " + Generic(l.game) + " ; cache : " + Generic(l.cache),
+            "Jeu : " + PathText(l.game) + " ; cache : " + PathText(l.cache),
             "default.xex : 64 octets, SHA-1 " + Sha1Hex(check_.xex),
             "xwin (kit de référence) : manifeste 18",
             "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
             "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
-            "-- Build files have been written to: " + Generic(l.objets),
+            "-- Build files have been written to: " + PathText(l.objets),
             "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()),
             "[12/12] Linking CXX executable bin\\kelb2.exe"}));
   EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
-              ElementsAre("Installé : 6 fichiers dans " + Generic(l.game),
-                          "Configuration du jeu écrite : " + Generic(l.game / L"kelb2.toml"), "Construction terminée."));
+              ElementsAre("Installé : 6 fichiers dans " + PathText(l.game),
+                          "Configuration du jeu écrite : " + PathText(l.game / L"kelb2.toml"), "Construction terminée."));
 
   const fs::path kit_game = l.kit_project / L"game";
   EXPECT_EQ(ReadFile(l.game / L"kelb2.exe"), ReadFile(kit_game / L"kelb2.exe"));
@@ -177,12 +176,12 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         CheckCase{"GameFolderNotWritable", [](const Layout& l) { fake_files::Get().unwritable.insert(l.game); },
                   [](const Layout& l) {
-                    return "Impossible d'écrire dans le dossier du jeu : " + Generic(l.game) +
+                    return "Impossible d'écrire dans le dossier du jeu : " + PathText(l.game) +
                            ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.";
                   }},
         CheckCase{"CacheFolderNotWritable", [](const Layout& l) { fake_files::Get().unwritable.insert(l.cache); },
                   [](const Layout& l) {
-                    return "Impossible d'écrire dans le dossier du cache : " + Generic(l.cache) +
+                    return "Impossible d'écrire dans le dossier du cache : " + PathText(l.cache) +
                            ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.";
                   }},
         CheckCase{"GameFolderTooSmall", [](const Layout& l) { fake_files::Get().free_bytes_at[l.game] = 6 * kGiB - 1; },
@@ -328,7 +327,7 @@ TEST_F(BuilderTest, ExceptionOnTheWorkerEndsTheRunWithTheSystemsMessage) {
   const BuildState s = Build();
   EXPECT_FALSE(s.succeeded);
   EXPECT_THAT(s.error, StartsWith("Erreur inattendue : "));
-  EXPECT_THAT(s.error, HasSubstr(Generic(MakeTestLayout().game)));
+  EXPECT_THAT(s.error, HasSubstr(PathText(MakeTestLayout().game)));
   EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Failed);
   EXPECT_EQ(s.log.back(), "ERREUR : " + s.error);
 }
@@ -364,7 +363,7 @@ TEST_F(BuilderTest, GameExecutableThatCannotBeWrittenFailsTheFirstStep) {
   const fs::path target = MakeTestLayout().build_project / L"assets" / L"default.xex";
   fs::create_directories(target);  // a folder where the file must go
   const BuildState s = Build();
-  EXPECT_EQ(s.error, "Impossible d'écrire " + Generic(target) + ".");
+  EXPECT_EQ(s.error, "Impossible d'écrire " + PathText(target) + ".");
   EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Failed);
 }
 
@@ -425,7 +424,7 @@ TEST_F(RunToolTest, ExitCodeIsReportedUnsignedAfterTheToolsOutput) {
   EXPECT_FALSE(Run(builder, L"say=erreur de l'outil;exit=3221225477"));
   const BuildState s = builder.Snapshot();
   const std::string message = "La commande a échoué (code 3221225477). Le journal complet est dans " +
-                              Generic(MakeTestLayout().builder_log) + ".";
+                              PathText(MakeTestLayout().builder_log) + ".";
   EXPECT_EQ(s.error, message);
   EXPECT_THAT(s.log, ElementsAre(CommandLine(), "erreur de l'outil", "ERREUR : " + message));
   EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Failed);

@@ -16,7 +16,6 @@ using builder::BuildStep;
 using builder::Builder;
 using builder::StepState;
 using builder_fixture::BuilderTest;
-using builder_fixture::Generic;
 using builder_fixture::HasLine;
 using builder_fixture::LinesFrom;
 using builder_fixture::Step;
@@ -44,7 +43,7 @@ TEST_F(CompileTest, ConfiguresWithTheKitsToolsAndTheDownloadedLibraries) {
   const Layout l = MakeTestLayout();
   ASSERT_TRUE(s.succeeded) << s.error;
 
-  std::string sys_root = Generic(builder::ShortPath(l.msvc));
+  std::string sys_root = PathText(builder::ShortPath(l.msvc));
   if (sys_root.find(' ') != std::string::npos) sys_root = "\"" + sys_root + "\"";
   const std::string flags = "-Xmicrosoft-windows-sys-root " + sys_root;
   const std::string link_flags = flags + " -fuse-ld=lld";
@@ -59,18 +58,18 @@ TEST_F(CompileTest, ConfiguresWithTheKitsToolsAndTheDownloadedLibraries) {
       "Ninja",
       "-DCMAKE_BUILD_TYPE=Release",
       "-DCMAKE_TRY_COMPILE_CONFIGURATION=Release",
-      "-DCMAKE_MAKE_PROGRAM=" + Generic(l.ninja / L"ninja.exe"),
-      "-DCMAKE_C_COMPILER=" + Generic(bin / L"clang.exe"),
-      "-DCMAKE_CXX_COMPILER=" + Generic(bin / L"clang++.exe"),
-      "-DCMAKE_RC_COMPILER=" + Generic(bin / L"llvm-rc.exe"),
-      "-DCMAKE_AR=" + Generic(bin / L"llvm-ar.exe"),
-      "-DCMAKE_LINKER=" + Generic(bin / L"lld-link.exe"),
+      "-DCMAKE_MAKE_PROGRAM=" + PathText(l.ninja / L"ninja.exe"),
+      "-DCMAKE_C_COMPILER=" + PathText(bin / L"clang.exe"),
+      "-DCMAKE_CXX_COMPILER=" + PathText(bin / L"clang++.exe"),
+      "-DCMAKE_RC_COMPILER=" + PathText(bin / L"llvm-rc.exe"),
+      "-DCMAKE_AR=" + PathText(bin / L"llvm-ar.exe"),
+      "-DCMAKE_LINKER=" + PathText(bin / L"lld-link.exe"),
       "-DCMAKE_C_FLAGS=" + flags,
       "-DCMAKE_CXX_FLAGS=" + flags,
       "-DCMAKE_EXE_LINKER_FLAGS=" + link_flags,
       "-DCMAKE_SHARED_LINKER_FLAGS=" + link_flags,
       "-DCMAKE_MODULE_LINKER_FLAGS=" + link_flags,
-      "-DCMAKE_PREFIX_PATH=" + Generic(l.sdk),
+      "-DCMAKE_PREFIX_PATH=" + PathText(l.sdk),
   };
   std::vector<std::string> expected;
   for (size_t i = 0; i < args.size(); ++i) expected.push_back("arg" + std::to_string(i) + "=" + args[i]);
@@ -117,7 +116,7 @@ std::string CacheOf(const std::string& compiler, const std::string& prefix) {
   if (!compiler.empty()) text += "CMAKE_CXX_COMPILER:FILEPATH=" + compiler + "\r\n";
   return text + "CMAKE_PREFIX_PATH:STRING=" + prefix + "\r\n";
 }
-std::string KitCompiler(const Layout& l) { return Generic(l.llvm / L"bin" / L"clang++.exe"); }
+std::string KitCompiler(const Layout& l) { return PathText(l.llvm / L"bin" / L"clang++.exe"); }
 std::string Upper(std::string text) {
   for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   return text;
@@ -132,21 +131,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CompileCacheTest,
     ::testing::Values(
         CacheCase{"NoCache", [](const Layout&) { return std::string(); }, true, nullptr},
-        CacheCase{"SameKit", [](const Layout& l) { return CacheOf(KitCompiler(l), Generic(l.sdk)); }, true, nullptr},
+        CacheCase{"SameKit", [](const Layout& l) { return CacheOf(KitCompiler(l), PathText(l.sdk)); }, true, nullptr},
         CacheCase{"SameKitSpelledOtherwise",
-                  [](const Layout& l) { return CacheOf(Native(Upper(KitCompiler(l))), Native(Upper(Generic(l.sdk)))); },
+                  [](const Layout& l) { return CacheOf(Native(Upper(KitCompiler(l))), Native(Upper(PathText(l.sdk)))); },
                   true, nullptr},
-        CacheCase{"KitMoved", [](const Layout& l) { return CacheOf(kOtherCompiler, Generic(l.sdk)); }, false,
+        CacheCase{"KitMoved", [](const Layout& l) { return CacheOf(kOtherCompiler, PathText(l.sdk)); }, false,
                   [](const Layout&) { return kOtherCompiler; }},
         CacheCase{"OtherSdk", [](const Layout& l) { return CacheOf(KitCompiler(l), "C:/Ancien kit/sdk"); }, false,
                   KitCompiler},
-        CacheCase{"NoCompilerEntry", [](const Layout& l) { return CacheOf("", Generic(l.sdk)); }, false,
+        CacheCase{"NoCompilerEntry", [](const Layout& l) { return CacheOf("", PathText(l.sdk)); }, false,
                   [](const Layout&) { return std::string(); }}),
     [](const ::testing::TestParamInfo<CacheCase>& info) { return info.param.name; });
 
 TEST_F(CompileTest, BuildFolderThatCannotBeEmptiedEndsTheRun) {
   const Layout l = MakeTestLayout();
-  WriteFile(CacheFile(), CacheOf(kOtherCompiler, Generic(l.sdk)));
+  WriteFile(CacheFile(), CacheOf(kOtherCompiler, PathText(l.sdk)));
   const fs::path held_file = l.objets / L"bin" / L"kelb2.exe";
   WriteFile(held_file, "MZ");
   HANDLE held = CreateFileW(held_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -154,7 +153,7 @@ TEST_F(CompileTest, BuildFolderThatCannotBeEmptiedEndsTheRun) {
   const BuildState s = Build();
   CloseHandle(held);
 
-  EXPECT_THAT(s.error, StartsWith("Impossible de vider " + Generic(l.objets) + " : "));
+  EXPECT_THAT(s.error, StartsWith("Impossible de vider " + PathText(l.objets) + " : "));
   EXPECT_THAT(s.error, ::testing::EndsWith(". Ferme le jeu s'il est ouvert, puis réessaie."));
   EXPECT_THAT(s.steps, ElementsAre(StepState::Done, StepState::Skipped, StepState::Skipped, StepState::Failed,
                                    StepState::Pending, StepState::Pending));
@@ -191,7 +190,7 @@ TEST_P(CompileToolFailureTest, FailingToolEndsTheRunAtItsStep) {
   EXPECT_FALSE(s.succeeded);
   EXPECT_FALSE(s.cancelled);
   EXPECT_EQ(s.error, std::string("La commande a échoué (code ") + GetParam().code +
-                         "). Le journal complet est dans " + Generic(MakeTestLayout().builder_log) + ".");
+                         "). Le journal complet est dans " + PathText(MakeTestLayout().builder_log) + ".");
   EXPECT_EQ(Step(s, GetParam().failed), StepState::Failed);
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Pending);
   EXPECT_EQ(s.log.back(), "ERREUR : " + s.error);

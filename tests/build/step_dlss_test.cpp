@@ -19,7 +19,6 @@ using builder::DlssFiles;
 using builder::StepState;
 using builder_fixture::BuilderTest;
 using builder_fixture::CountLines;
-using builder_fixture::Generic;
 using builder_fixture::HasLine;
 using builder_fixture::LinesFrom;
 using builder_fixture::Step;
@@ -171,7 +170,7 @@ TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
   EXPECT_THAT(LinesFrom(s.log, command, 4),
               ElementsAre(command, "curl: (22) The requested URL returned error: 404",
                           "ERREUR : La commande a échoué (code 22). Le journal complet est dans " +
-                              Generic(MakeTestLayout().builder_log) + ".",
+                              PathText(MakeTestLayout().builder_log) + ".",
                           kWithout));
   EXPECT_EQ(CurlRuns(s), 1u);  // the licence is not tried after the library failed
   EXPECT_FALSE(fs::exists(Installed(kDll)));
@@ -211,7 +210,7 @@ TEST_F(DlssTest, BodyOfTheRightSizeButOtherContentIsRefused) {
 
   EXPECT_FALSE(s.succeeded);
   EXPECT_EQ(s.error, "Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
-                         Generic(MakeTestLayout().builder_log) + ".");
+                         PathText(MakeTestLayout().builder_log) + ".");
   EXPECT_TRUE(HasLine(s.log,
                       "ERREUR : nvngx_dlss.dll ne correspond pas au fichier officiel de NVIDIA (empreinte différente)"));
   EXPECT_FALSE(fs::exists(Downloaded("nvngx_dlss.dll.part")));
@@ -229,7 +228,7 @@ TEST_F(DlssTest, DestinationThatCannotBeReplacedKeepsTheVerifiedDownload) {
 
   EXPECT_FALSE(s.succeeded);
   const fs::path part = Downloaded("nvngx_dlss.dll.part");
-  EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : impossible de renommer " + Generic(part) + " : ")));
+  EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : impossible de renommer " + PathText(part) + " : ")));
   EXPECT_EQ(ReadFile(part), ReadFile(Served(DlssFiles()[0])));
   EXPECT_EQ(ReadFile(Downloaded(kDll)), "ancienne version");
 }

@@ -15,7 +15,6 @@ using builder::BuildState;
 using builder::BuildStep;
 using builder::StepState;
 using builder_fixture::BuilderTest;
-using builder_fixture::Generic;
 using builder_fixture::HasLine;
 using builder_fixture::Step;
 using ::testing::Contains;
@@ -39,7 +38,7 @@ TEST_F(BuilderTest, WithoutPinsDlssIsNeitherDownloadedNorInstalled) {
   EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : ce lanceur a été construit sans les empreintes")));
   EXPECT_THAT(s.log, ::testing::Not(Contains(StartsWith("> curl.exe"))));
   EXPECT_TRUE(HasLine(s.log, "NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans."));
-  EXPECT_TRUE(HasLine(s.log, "Installé : 4 fichiers dans " + Generic(l.game)));
+  EXPECT_TRUE(HasLine(s.log, "Installé : 4 fichiers dans " + PathText(l.game)));
   EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss.dll"));
   EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss_LICENSE.txt"));
 }

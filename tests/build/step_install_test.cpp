@@ -19,7 +19,6 @@ using builder::BuildState;
 using builder::BuildStep;
 using builder::StepState;
 using builder_fixture::BuilderTest;
-using builder_fixture::Generic;
 using builder_fixture::HasLine;
 using builder_fixture::Step;
 using ::testing::ElementsAre;
@@ -101,7 +100,7 @@ TEST_F(InstallTest, OnlyTheGamesExecutablesLibrariesAndControllerMappingsAreInst
   ASSERT_TRUE(s.succeeded) << s.error;
   EXPECT_THAT(GameFolder(), ElementsAre(L"gamecontrollerdb.txt", L"kelb2.exe", L"kelb2.toml", L"kelb2_engine.dll",
                                         L"kelb2_redist.dll"));
-  EXPECT_TRUE(HasLine(s.log, "Installé : 4 fichiers dans " + Generic(MakeTestLayout().game)));
+  EXPECT_TRUE(HasLine(s.log, "Installé : 4 fichiers dans " + PathText(MakeTestLayout().game)));
 }
 
 TEST_F(InstallTest, RunningGameMakesTheInstallFailWithoutRecordingTheBuild) {
@@ -148,7 +147,7 @@ TEST_F(InstallTest, GameConfigurationThatCannotBeWrittenFailsTheBuildAfterInstal
   const BuildState s = Build();
 
   EXPECT_FALSE(s.succeeded);
-  EXPECT_EQ(s.error, "Impossible d'écrire " + Generic(l.game / L"kelb2.toml"));
+  EXPECT_EQ(s.error, "Impossible d'écrire " + PathText(l.game / L"kelb2.toml"));
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Failed);
   EXPECT_TRUE(fs::exists(Installed(L"kelb2.exe")));
   EXPECT_EQ(LoadSettings(l.settings_file).sha1, "");
@@ -174,7 +173,7 @@ TEST_F(InstallTest, VerifiedDlssFileThatCannotBeCopiedIsLoggedAndTheBuildSucceed
                             return line.rfind("ERREUR : copie impossible de nvngx_dlss.dll : ", 0) == 0;
                           }),
             1);
-  EXPECT_TRUE(HasLine(s.log, "Installé : 5 fichiers dans " + Generic(l.game)));
+  EXPECT_TRUE(HasLine(s.log, "Installé : 5 fichiers dans " + PathText(l.game)));
   EXPECT_EQ(ReadFile(Installed(L"nvngx_dlss_LICENSE.txt")), ReadFile(l.dlss_dir / L"nvngx_dlss_LICENSE.txt"));
 }
 

@@ -17,7 +17,6 @@ using builder::Builder;
 using builder::StepState;
 using builder_fixture::BuilderTest;
 using builder_fixture::CountLines;
-using builder_fixture::Generic;
 using builder_fixture::HasLine;
 using builder_fixture::LinesFrom;
 using builder_fixture::Step;
@@ -40,7 +39,7 @@ class MsLibrariesTest : public BuilderTest {
   }
   std::string ToolFailed() const {
     return "ERREUR : La commande a échoué (code 1). Le journal complet est dans " +
-           Generic(MakeTestLayout().builder_log) + ".";
+           PathText(MakeTestLayout().builder_log) + ".";
   }
 };
 
