@@ -1,0 +1,266 @@
+#include "builder/builder.h"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "builder/log_file.h"
+#include "config/kit.h"
+#include "config/space_needed.h"
+#include "config/text.h"
+#include "disc/sha1.h"
+#include "platform/files.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+constexpr const char* kStepNames[kStepCount] = {
+    "Lecture du jeu dans ton ISO",
+    "Bibliothèques Microsoft (téléchargement)",
+    "NVIDIA DLSS (téléchargement)",
+    "Préparation de la compilation",
+    "Recompilation et compilation du jeu",
+    "Installation",
+};
+
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+const char* StepName(int index) { return index >= 0 && index < kStepCount ? kStepNames[index] : ""; }
+
+Builder::Builder(Layout layout) : layout(std::move(layout)) {}
+
+Builder::~Builder() {
+  cancel_requested = true;
+  if (worker.joinable()) worker.join();
+}
+
+void Builder::Start(const disc::IsoCheck& check, const Settings& settings) { StartRun(check.xex, settings, false); }
+
+void Builder::StartDlssOnly(const Settings& settings) { StartRun({}, settings, true); }
+
+void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only) {
+  if (running) return;
+  if (worker.joinable()) worker.join();
+  layout = MakeLayout(layout.root, settings);
+  {
+    std::lock_guard lock(mutex);
+    state = BuildState{};
+    log_tail.clear();
+    started_at = Now();
+  }
+  cancel_requested = false;
+  running = true;
+  try {
+    worker = std::thread(&Builder::Work, this, std::move(xex), settings, dlss_only);
+  } catch (...) {
+    // The build page shows this like any other failed run.
+    FailRun("Impossible de démarrer la construction : " + ExceptionText(std::current_exception()));
+  }
+}
+
+BuildState Builder::Snapshot() const {
+  std::lock_guard lock(mutex);
+  BuildState copy = state;
+  copy.log.assign(log_tail.begin(), log_tail.end());
+  if (!copy.finished) copy.elapsed = Now() - started_at;
+  return copy;
+}
+
+void Builder::Log(std::string_view line) {
+  {
+    std::lock_guard lock(mutex);
+    log_tail.emplace_back(line);
+    while (log_tail.size() > kLogTailLines) log_tail.pop_front();
+  }
+  AppendLogLine(layout.builder_log, line);
+}
+
+void Builder::SetDetail(std::string_view text, float fraction) {
+  std::lock_guard lock(mutex);
+  state.detail = text;
+  state.fraction = fraction;
+}
+
+void Builder::SetStep(BuildStep step, StepState step_state) {
+  std::lock_guard lock(mutex);
+  state.steps[static_cast<size_t>(step)] = step_state;
+  if (step_state == StepState::Running) {
+    state.current_step = static_cast<std::int32_t>(step);
+    state.fraction = -1.0f;
+  }
+}
+
+void Builder::Fail(std::string_view message) {
+  Log("ERREUR : " + std::string(message));
+  std::lock_guard lock(mutex);
+  state.steps[static_cast<size_t>(state.current_step)] = StepState::Failed;
+  state.error = message;
+}
+
+void Builder::Finish(bool succeeded) {
+  std::lock_guard lock(mutex);
+  state.finished = true;
+  state.succeeded = succeeded;
+  state.cancelled = cancel_requested && !succeeded;
+  state.elapsed = Now() - started_at;
+  running = false;
+}
+
+bool Builder::CheckCancelled() {
+  if (!cancel_requested) return false;
+  Log("Construction annulée.");
+  Finish(false);
+  return true;
+}
+
+bool Builder::FailRun(std::string_view message) {
+  Fail(message);
+  Finish(false);
+  return false;
+}
+
+bool Builder::EndFailedRun() {
+  if (!CheckCancelled()) Finish(false);
+  return false;
+}
+
+void Builder::ForgetError() {
+  std::lock_guard lock(mutex);
+  state.error.clear();
+}
+
+bool Builder::HasError() const {
+  std::lock_guard lock(mutex);
+  return !state.error.empty();
+}
+
+void Builder::Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept {
+  try {
+    Run(xex, settings, dlss_only);
+  } catch (...) {
+    EndRunAfterException(std::current_exception());
+  }
+}
+
+void Builder::EndRunAfterException(std::exception_ptr error) noexcept {
+  try {
+    bool finished = false;
+    {
+      std::lock_guard lock(mutex);
+      finished = state.finished;
+    }
+    if (finished) return;
+    FailRun("Erreur inattendue : " + ExceptionText(error));
+  } catch (...) {
+    // Even the report failed (out of memory): the run still has to end, or
+    // the page would wait for it forever. Finish allocates nothing.
+    Finish(false);
+  }
+}
+
+void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only) {
+  const std::string sha1 = dlss_only ? std::string() : Sha1Hex(xex);
+
+  std::error_code ec;
+  fs::create_directories(layout.construction, ec);
+  Log("=== Kelb 2 Vorovi — construction (kit " + KitVersion(layout) + ") ===");
+  Log("Jeu : " + PathText(layout.game) + " ; cache : " + PathText(layout.cache));
+
+  if (dlss_only) {
+    RunDlssOnly(settings);
+    return;
+  }
+
+  if (!CheckBeforeFirstStep()) return;
+  if (!ReadGame(xex, sha1)) return;
+
+  if (MsLibsPresent(layout)) {
+    SetStep(BuildStep::MsLibraries, StepState::Skipped);
+    Log("Bibliothèques Microsoft déjà présentes.");
+  } else if (!DownloadMsLibraries()) {
+    return;
+  }
+
+  if (settings.dlss == "yes" && KitHasDlss(layout)) {
+    SetStep(BuildStep::Dlss, StepState::Running);
+    if (DownloadDlss()) {
+      SetStep(BuildStep::Dlss, StepState::Done);
+    } else {
+      if (CheckCancelled()) return;
+      // DLSS is optional: the download's failure must not become the
+      // build's error.
+      ForgetError();
+      Log("NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.");
+      SetStep(BuildStep::Dlss, StepState::Failed);
+    }
+  } else {
+    SetStep(BuildStep::Dlss, StepState::Skipped);
+  }
+  if (CheckCancelled()) return;
+
+  if (!ConfigureProject()) return;
+  if (!CompileProject()) return;
+  // No cancellation from here on: a compiled game is always installed.
+  InstallGame(settings, sha1);
+}
+
+void Builder::RunDlssOnly(Settings& settings) {
+  for (BuildStep step : {BuildStep::ReadGame, BuildStep::MsLibraries, BuildStep::Configure, BuildStep::Compile}) {
+    SetStep(step, StepState::Skipped);
+  }
+  SetStep(BuildStep::Dlss, StepState::Running);
+
+  const bool chosen = settings.dlss == "yes";
+  if (chosen && !DownloadDlss()) {
+    if (!CheckCancelled()) {
+      FailRun("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
+              PathText(layout.builder_log) + ".");
+    }
+    return;
+  }
+  SetStep(BuildStep::Dlss, chosen ? StepState::Done : StepState::Skipped);
+  SetStep(BuildStep::Install, StepState::Running);
+  const int copied = InstallDlssFiles(settings);
+  Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
+  SetStep(BuildStep::Install, StepState::Done);
+  SaveSettings(settings, layout.settings_file);
+  Log("Terminé.");
+  Finish(true);
+}
+
+bool Builder::CheckBeforeFirstStep() {
+  std::string missing;
+  if (!CheckKit(layout, missing)) {
+    return FailRun("Fichier du kit manquant : " + missing + ". Décompresse à nouveau tout le .zip.");
+  }
+
+  const std::pair<const fs::path*, const char*> folders[] = {{&layout.game, "du jeu"}, {&layout.cache, "du cache"}};
+  for (const auto& [folder, description] : folders) {
+    std::error_code ec;
+    fs::create_directories(*folder, ec);
+    if (!IsFolderWritable(*folder)) {
+      return FailRun("Impossible d'écrire dans le dossier " + std::string(description) + " : " + PathText(*folder) +
+                     ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.");
+    }
+  }
+
+  // A rebuild over an installed game reuses most of that room.
+  if (!GameInstalled(layout) && FreeSpace(layout.game) < kGameSpaceNeeded) {
+    return FailRun("Il faut au moins " + std::string(kGameSpaceNeededText) +
+                   " d'espace libre pour le dossier du jeu (construction comprise).");
+  }
+  if (FreeSpace(layout.cache) < kCacheSpaceNeeded) {
+    return FailRun("Il faut au moins " + std::string(kCacheSpaceNeededText) +
+                   " d'espace libre pour le dossier du cache.");
+  }
+  return true;
+}
+
+}  // namespace builder

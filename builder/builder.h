@@ -1,0 +1,140 @@
+#pragma once
+// The build: the one object that turns the disc's default.xex, the kit and
+// the user's folders into an installed game. A worker thread runs the steps
+// in order; the UI thread follows them through copies of the progress.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "config/layout.h"
+#include "config/settings.h"
+#include "disc/iso_check.h"
+
+namespace builder {
+
+enum class StepState : std::int32_t { Pending = 0, Running = 1, Done = 2, Skipped = 3, Failed = 4 };
+
+enum class BuildStep : std::int32_t {
+  ReadGame = 0,
+  MsLibraries = 1,
+  Dlss = 2,
+  Configure = 3,
+  Compile = 4,
+  Install = 5,
+};
+inline constexpr int kStepCount = 6;
+
+// The step's French name on the build page; "" for an index outside 0 to 5.
+const char* StepName(int index);
+
+// The progress of a run. Inside the Builder `log` stays empty; a snapshot
+// fills it with the kept tail of the log.
+struct BuildState {
+  std::array<StepState, kStepCount> steps{};  // all Pending
+  std::int32_t current_step = 0;              // the step last set Running
+  float fraction = 0.0f;                      // 0 to 1; negative: cannot be measured
+  std::string detail;
+  std::vector<std::string> log;
+  bool finished = false;
+  bool succeeded = false;
+  bool cancelled = false;
+  std::string error;     // the last Fail's message
+  double elapsed = 0.0;  // seconds; live while running
+};
+
+class Builder {
+ public:
+  static constexpr size_t kLogTailLines = 2000;
+
+  explicit Builder(Layout layout);
+  // Asks a running build to stop and waits for it.
+  ~Builder();
+  Builder(const Builder&) = delete;
+  Builder& operator=(const Builder&) = delete;
+
+  // UI thread. Both return at once and are ignored while a run is going.
+  void Start(const disc::IsoCheck& check, const Settings& settings);
+  // Applies the settings' DLSS choice to the installed game, without rebuilding.
+  void StartDlssOnly(const Settings& settings);
+  // A consistent copy of the progress, with the log tail and the live time.
+  BuildState Snapshot() const;
+
+  // Worker thread (and the tool output reader): how the steps report.
+  void Log(std::string_view line);
+  void SetDetail(std::string_view text, float fraction);
+  void SetStep(BuildStep step, StepState state);
+  // Logs "ERREUR : " + message, marks the current step Failed and keeps the
+  // message as the run's error. The run ends with Finish(false) after it.
+  void Fail(std::string_view message);
+  // Ends the run; called exactly once per run, as its last action.
+  void Finish(bool succeeded);
+  // When cancellation was asked for: logs it, ends the run, returns true.
+  bool CheckCancelled();
+
+  // What a step says when it stops the run. FailRun: Fail, then Finish(false).
+  // EndFailedRun: the failure is already reported (or the run was cancelled,
+  // which it logs). Both return false, for `return FailRun(…);`.
+  bool FailRun(std::string_view message);
+  bool EndFailedRun();
+  // A failure that does not end the run (a retried attempt, an optional
+  // download) stops being the run's error.
+  void ForgetError();
+  bool HasError() const;
+
+ private:
+  friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly
+
+  void StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only);
+  void Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept;
+  void Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only);
+  void RunDlssOnly(Settings& settings);
+  bool CheckBeforeFirstStep();
+  void EndRunAfterException(std::exception_ptr error) noexcept;
+
+  // The steps; each ends the run itself on failure and returns false.
+  bool ReadGame(const std::vector<std::uint8_t>& xex, const std::string& sha1);
+  bool DownloadMsLibraries();
+  bool ConfigureProject();
+  bool CompileProject();
+  // Installs the game, writes its configuration, cleans up, records the
+  // build in the settings and finishes the run.
+  bool InstallGame(Settings& settings, const std::string& sha1);
+  // True when both DLSS files are in the download folder and verified; does
+  // not end the run.
+  bool DownloadDlss();
+  // Copies the verified DLSS files next to the game, or removes them when
+  // DLSS is not chosen; returns how many were copied.
+  int InstallDlssFiles(const Settings& settings);
+
+  // Runs one tool (see platform/process.h) with the tool environment,
+  // logging its command line and output; `progress` reads "[n/N]" counters.
+  // False when it could not start, failed (both reported with Fail) or was
+  // cancelled (not reported).
+  bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, bool progress);
+
+  Layout layout;
+  std::thread worker;
+
+ public:
+  // Read by the UI without the lock; cancel_requested is raised by the UI
+  // ("Annuler", closing the window) and lowered only by a start.
+  std::atomic<bool> running{false};
+  std::atomic<bool> cancel_requested{false};
+
+ private:
+  mutable std::mutex mutex;  // guards state and log_tail, never held across file writes or tool runs
+  BuildState state;
+  std::deque<std::string> log_tail;
+  double started_at = 0.0;
+};
+
+}  // namespace builder

@@ -1,0 +1,53 @@
+// Builder::RunTool: one external program of the build, its command line and
+// output in the log, its failure in French.
+
+#include "builder/builder.h"
+#include "builder/tool_env.h"
+#include "builder/tool_output.h"
+#include "platform/command_line.h"
+#include "platform/process.h"
+
+namespace builder {
+
+bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                      bool progress) {
+  Log("> " + WideToUtf8(QuoteCommandLine(args)));
+
+  // Runs on the reader thread; Log and SetDetail take the lock themselves.
+  const LineCallback on_line = [this, progress](std::string_view line) {
+    Log(line);
+    if (!progress) return;
+    std::string detail;
+    float fraction = -1.0f;
+    if (ParseProgress(line, detail, fraction)) SetDetail(detail, fraction);
+  };
+
+  // Cut on the reader thread, as the bytes arrive; the unfinished last line
+  // is only known to be whole once the tool has ended.
+  LineSplitter splitter;
+  const OutputCallback on_output = [&splitter, &on_line](std::string_view bytes) {
+    SplitLines(splitter, bytes, on_line);
+  };
+  const ProcessResult result =
+      RunProcess(args, working_dir, EnvironmentBlock(MakeToolEnvironment(layout)), on_output, cancel_requested);
+  FlushLines(splitter, on_line);
+  if (!result.started) {
+    Fail(result.error);
+    return false;
+  }
+  // The build's own cancellation handling reports it.
+  if (result.cancelled) return false;
+  // The tool ran, but part of its output never reached the log.
+  if (!result.error.empty()) {
+    Fail(result.error);
+    return false;
+  }
+  if (result.exit_code != 0) {
+    Fail("La commande a échoué (code " + std::to_string(result.exit_code) + "). Le journal complet est dans " +
+         PathText(layout.builder_log) + ".");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace builder

@@ -1,0 +1,112 @@
+// Steps Configure and Compile: the kit's CMake generates the build files of
+// the working copy with the kit's Ninja and LLVM tools, pointed at the
+// downloaded Microsoft libraries, then builds kelb2.exe.
+
+#include <system_error>
+
+#include "builder/builder.h"
+#include "builder/cmake_cache.h"
+#include "builder/tool_env.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+// The compiler flags travel as one CMake cache string that CMake splits at
+// spaces: a system root with a space (no short name on that volume) must be
+// quoted to stay one word.
+std::wstring SystemRootText(const fs::path& msvc) {
+  std::wstring text = ShortPath(msvc).generic_wstring();
+  if (text.find(L' ') != std::wstring::npos) text = L"\"" + text + L"\"";
+  return text;
+}
+
+}  // namespace
+
+bool Builder::ConfigureProject() {
+  SetStep(BuildStep::Configure, StepState::Running);
+  SetDetail("Configuration…", -1.0f);
+
+  const fs::path llvm_bin = layout.llvm / L"bin";
+  const fs::path compiler = llvm_bin / L"clang++.exe";
+  const std::wstring compile_flags = L"-Xmicrosoft-windows-sys-root " + SystemRootText(layout.msvc);
+  const std::wstring link_flags = compile_flags + L" -fuse-ld=lld";
+  const fs::path cache_file = layout.objets / L"CMakeCache.txt";
+
+  // Build files made by another kit (moved, or replaced by a newer one) name
+  // that kit's tools; CMake would keep using them.
+  std::error_code ec;
+  if (fs::exists(cache_file, ec)) {
+    const std::string cached_compiler = ReadCacheValue(cache_file, "CMAKE_CXX_COMPILER");
+    const bool same_kit =
+        SamePathLoose(cached_compiler, PathText(compiler)) &&
+        SamePathLoose(ReadCacheValue(cache_file, "CMAKE_PREFIX_PATH"), PathText(layout.sdk));
+    if (!same_kit) {
+      Log("Construction précédente faite avec un autre kit (" + cached_compiler +
+          ") : les fichiers de compilation sont refaits.");
+      fs::remove_all(layout.objets, ec);
+      if (ec) {
+        return FailRun("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
+                       ". Ferme le jeu s'il est ouvert, puis réessaie.");
+      }
+    }
+  }
+
+  const auto generic = [](const fs::path& path) { return path.generic_wstring(); };
+  const std::vector<std::wstring> args = {
+      (layout.cmake / L"bin" / L"cmake.exe").wstring(),
+      L"-S",
+      layout.build_project.wstring(),
+      L"-B",
+      layout.objets.wstring(),
+      L"-G",
+      L"Ninja",
+      L"-DCMAKE_BUILD_TYPE=Release",
+      L"-DCMAKE_TRY_COMPILE_CONFIGURATION=Release",
+      L"-DCMAKE_MAKE_PROGRAM=" + generic(layout.ninja / L"ninja.exe"),
+      L"-DCMAKE_C_COMPILER=" + generic(llvm_bin / L"clang.exe"),
+      L"-DCMAKE_CXX_COMPILER=" + generic(compiler),
+      L"-DCMAKE_RC_COMPILER=" + generic(llvm_bin / L"llvm-rc.exe"),
+      L"-DCMAKE_AR=" + generic(llvm_bin / L"llvm-ar.exe"),
+      L"-DCMAKE_LINKER=" + generic(llvm_bin / L"lld-link.exe"),
+      L"-DCMAKE_C_FLAGS=" + compile_flags,
+      L"-DCMAKE_CXX_FLAGS=" + compile_flags,
+      L"-DCMAKE_EXE_LINKER_FLAGS=" + link_flags,
+      L"-DCMAKE_SHARED_LINKER_FLAGS=" + link_flags,
+      L"-DCMAKE_MODULE_LINKER_FLAGS=" + link_flags,
+      L"-DCMAKE_PREFIX_PATH=" + generic(layout.sdk),
+  };
+  if (!RunTool(args, layout.build_project, false)) return EndFailedRun();
+
+  // Checked after every configuration, a reused cache included: the kit's
+  // tools must not have been swapped for a Visual Studio or SDK found on the
+  // machine.
+  std::string line;
+  if (FindInstalledToolchain(cache_file, line)) {
+    Log("Visual Studio ou SDK Windows installé détecté : " + line);
+    return FailRun("La configuration utilise un Visual Studio ou un SDK Windows installé au lieu des outils du kit. "
+                   "Envoie construction\\builder.log au mainteneur.");
+  }
+
+  SetStep(BuildStep::Configure, StepState::Done);
+  return !CheckCancelled();
+}
+
+bool Builder::CompileProject() {
+  SetStep(BuildStep::Compile, StepState::Running);
+  SetDetail("Recompilation du code du jeu…", -1.0f);
+
+  const std::vector<std::wstring> args = {
+      (layout.cmake / L"bin" / L"cmake.exe").wstring(),
+      L"--build",
+      layout.objets.wstring(),
+  };
+  if (!RunTool(args, layout.build_project, true)) return EndFailedRun();
+
+  SetStep(BuildStep::Compile, StepState::Done);
+  return !CheckCancelled();
+}
+
+}  // namespace builder

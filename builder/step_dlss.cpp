@@ -1,0 +1,58 @@
+// Step Dlss: NVIDIA DLSS fetched with the curl.exe Windows provides into
+// construction/dlss, each file accepted only when it is NVIDIA's own at the
+// pinned commit.
+
+#include <system_error>
+
+#include "builder/builder.h"
+#include "builder/dlss_files.h"
+#include "builder/file_copy.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+bool Builder::DownloadDlss() {
+  // Without the pins nothing downloaded could ever be accepted: fetching
+  // the files would only waste the user's bandwidth.
+  if (!DlssFilesPinned()) {
+    Log("ERREUR : ce lanceur a été construit sans les empreintes des fichiers NVIDIA DLSS ; "
+        "ils ne peuvent pas être vérifiés, donc ils ne sont pas téléchargés.");
+    return false;
+  }
+
+  std::error_code ec;
+  fs::create_directories(layout.dlss_dir, ec);
+  for (const PinnedFile& file : DlssFiles()) {
+    const fs::path destination = layout.dlss_dir / Utf8ToWide(file.local_name);
+    std::string message;
+    if (VerifyPinnedFile(destination, file, message)) {
+      Log(file.local_name + " déjà téléchargé et vérifié.");
+      continue;
+    }
+
+    SetDetail("Téléchargement de " + file.local_name + " depuis le dépôt de NVIDIA…", -1.0f);
+    // Downloaded beside the destination, which only a verified file replaces.
+    const fs::path part = layout.dlss_dir / Utf8ToWide(file.local_name + ".part");
+    fs::remove(part, ec);
+    const std::vector<std::wstring> args = {
+        L"curl.exe", L"-L",           L"--fail", L"--retry",       L"3",
+        L"--silent", L"--show-error", L"-o",     part.wstring(), Utf8ToWide(DlssFileUrl(file)),
+    };
+    if (!RunTool(args, layout.construction, false)) return false;
+
+    if (!VerifyPinnedFile(part, file, message)) {
+      Log("ERREUR : " + message);
+      fs::remove(part, ec);
+      return false;
+    }
+    if (!MoveFileReplacing(part, destination, ec)) {
+      Log("ERREUR : impossible de renommer " + PathText(part) + " : " + ErrorText(ec));
+      return false;
+    }
+    Log(file.local_name + " téléchargé et vérifié (fichier officiel de NVIDIA).");
+  }
+  return true;
+}
+
+}  // namespace builder

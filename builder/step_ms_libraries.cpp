@@ -1,0 +1,62 @@
+// Step MsLibraries: the kit's xwin.exe downloads Microsoft's compiler
+// libraries and the Windows SDK into construction/msvc, once per game folder.
+
+#include <system_error>
+
+#include "builder/builder.h"
+#include "config/kit.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+// Microsoft retires manifest versions; the older one keeps a build possible
+// when the newer one is refused.
+constexpr const wchar_t* kXwinManifestVersions[] = {L"18", L"17"};
+
+}  // namespace
+
+bool Builder::DownloadMsLibraries() {
+  SetStep(BuildStep::MsLibraries, StepState::Running);
+  SetDetail("Téléchargement depuis les serveurs de Microsoft…", -1.0f);
+
+  bool downloaded = false;
+  for (const wchar_t* version : kXwinManifestVersions) {
+    // Every attempt starts from an empty folder: a half download must not
+    // pass the presence test afterwards.
+    std::error_code ec;
+    fs::remove_all(layout.msvc, ec);
+    const std::vector<std::wstring> args = {
+        (layout.xwin / L"xwin.exe").wstring(),
+        L"--accept-license",
+        L"--manifest-version",
+        version,
+        L"--temp",
+        L"splat",
+        L"--output",
+        layout.msvc.wstring(),
+        L"--use-winsysroot-style",
+        L"--preserve-ms-arch-notation",
+        L"--disable-symlinks",
+    };
+    downloaded = RunTool(args, layout.construction, false);
+    if (downloaded || cancel_requested) break;
+    Log("Nouvel essai avec une autre version des bibliothèques…");
+    // The failed attempt is not the run's failure yet.
+    ForgetError();
+    SetStep(BuildStep::MsLibraries, StepState::Running);
+  }
+  if (CheckCancelled()) return false;
+
+  if (downloaded && MsLibsPresent(layout)) {
+    SetStep(BuildStep::MsLibraries, StepState::Done);
+    return true;
+  }
+  if (!HasError()) return FailRun("Le téléchargement des bibliothèques Microsoft a échoué.");
+  Finish(false);
+  return false;
+}
+
+}  // namespace builder

@@ -1,0 +1,31 @@
+#pragma once
+// What is made of a build tool's output: raw bytes cut into lines, and
+// Ninja-style "[done/total]" counters read as progress. Standard library only.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace builder {
+
+// One line of a tool's output, bytes as the tool wrote them, without its
+// terminator.
+using LineCallback = std::function<void(std::string_view line)>;
+
+// Output arrives in chunks that cut lines anywhere; the splitter keeps the
+// unfinished tail between chunks. A CR or an LF ends a line, so CR LF gives
+// one line and a tool that redraws a line with lone CRs gives one line per
+// state; empty lines are dropped.
+struct LineSplitter {
+  std::string pending;
+};
+void SplitLines(LineSplitter& splitter, std::string_view bytes, const LineCallback& on_line);
+// The end of the output: an unfinished last line is still a line.
+void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
+
+// A line that starts with "[done/total]" gives the rest of the line as the
+// detail text and done/total as the fraction (-1 when total is 0). The
+// pattern is compiled once per process, on first use, from any thread.
+bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
+
+}  // namespace builder

@@ -1,0 +1,489 @@
+#include "builder/builder.h"
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "builder/builder_access.h"
+#include "builder/builder_fixture.h"
+#include "config/kit.h"
+#include "disc/sha1.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::BuildState;
+using builder::BuildStep;
+using builder::Builder;
+using builder::StepState;
+using builder_fixture::BuilderTest;
+using builder_fixture::Lines;
+using builder_fixture::Step;
+using ::testing::Contains;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+TEST_F(BuilderTest, FirstStepLogsTheRunAndWritesTheGamesExecutable) {
+  const BuildState s = Build();
+  const Layout l = MakeTestLayout();
+
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Done);
+  const std::vector<std::string> log = LogFile();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "=== Kelb 2 Vorovi — construction (kit 0000000000000000000000000000000000000000-refkit) ===");
+  EXPECT_EQ(log[1], "Jeu : " + PathText(l.game) + " ; cache : " + PathText(l.cache));
+  EXPECT_EQ(log[2], "default.xex : 64 octets, SHA-1 " + Sha1Hex(check_.xex));
+  EXPECT_EQ(ReadFile(l.build_project / L"assets" / L"default.xex"),
+            std::string(check_.xex.begin(), check_.xex.end()));
+  EXPECT_EQ(ReadFile(l.build_project / L"CMakeLists.txt"), ReadFile(l.kit_project / L"CMakeLists.txt"));
+  EXPECT_EQ(s.log, std::vector<std::string>(log.begin(), log.end()));
+}
+
+// True when `expected` appear in `log` in this order, other lines between them.
+::testing::AssertionResult InOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected) {
+  auto at = log.begin();
+  for (const std::string& line : expected) {
+    at = std::find(at, log.end(), line);
+    if (at == log.end()) return ::testing::AssertionFailure() << "missing or out of order: " << line;
+    ++at;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string TomlEscaped(const fs::path& path) {
+  std::string out;
+  for (char c : WideToUtf8(path.native())) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
+TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
+  FindCurlInTheReferenceKit();
+  settings_.dlss = "yes";
+  settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
+  const Layout l = MakeTestLayout();
+  const BuildState s = Build();
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(s.error, "");
+  EXPECT_THAT(s.steps, Each(StepState::Done));
+
+  const std::vector<std::string> log = LogFile();
+  EXPECT_EQ(s.log, log);
+  const std::wstring cmake = (l.cmake / L"bin" / L"cmake.exe").wstring();
+  EXPECT_TRUE(InOrder(
+      log, {"=== Kelb 2 Vorovi — construction (kit 0000000000000000000000000000000000000000-refkit) ===",
+            "Jeu : " + PathText(l.game) + " ; cache : " + PathText(l.cache),
+            "default.xex : 64 octets, SHA-1 " + Sha1Hex(check_.xex),
+            "xwin (kit de référence) : manifeste 18",
+            "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
+            "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
+            "-- Build files have been written to: " + PathText(l.objets),
+            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()),
+            "[12/12] Linking CXX executable bin\\kelb2.exe"}));
+  EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
+              ElementsAre("Installé : 6 fichiers dans " + PathText(l.game),
+                          "Configuration du jeu écrite : " + PathText(l.game / L"kelb2.toml"), "Construction terminée."));
+
+  const fs::path kit_game = l.kit_project / L"game";
+  EXPECT_EQ(ReadFile(l.game / L"kelb2.exe"), ReadFile(kit_game / L"kelb2.exe"));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2_engine.dll"), ReadFile(kit_game / L"kelb2_engine.dll"));
+  EXPECT_EQ(ReadFile(l.game / L"gamecontrollerdb.txt"), ReadFile(kit_game / L"gamecontrollerdb.txt"));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2_redist.dll"), ReadFile(l.redist / L"kelb2_redist.dll"));
+  EXPECT_EQ(ReadFile(l.game / L"nvngx_dlss.dll"), ReadFile(ServedDlssFile("lib/Windows_x86_64/rel/nvngx_dlss.dll")));
+  EXPECT_EQ(ReadFile(l.game / L"nvngx_dlss_LICENSE.txt"), ReadFile(ServedDlssFile("LICENSE.txt")));
+  EXPECT_EQ(ReadFile(l.game / L"kelb2.toml"),
+            "[title]\ngame_root = \"" + TomlEscaped(settings_.iso) + "\"\n\n[app]\ncache_root = \"" +
+                TomlEscaped(l.cache) + "\"\nuser_root = \"" + TomlEscaped(l.user) + "\"\n");
+
+  const Settings saved = LoadSettings(l.settings_file);
+  EXPECT_EQ(saved.sha1, Sha1Hex(check_.xex));
+  EXPECT_EQ(saved.kit_built, "0000000000000000000000000000000000000000-refkit");
+  EXPECT_EQ(saved.iso, settings_.iso);
+  EXPECT_EQ(saved.dlss, "yes");
+}
+
+TEST_F(BuilderTest, StepsThatHaveNothingToDoAreSkipped) {
+  InstallMsLibraries();
+  const BuildState s = Build();
+  EXPECT_EQ(Step(s, BuildStep::MsLibraries), StepState::Skipped);
+  EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Skipped);  // not chosen
+  EXPECT_THAT(s.log, Contains("Bibliothèques Microsoft déjà présentes."));
+}
+
+TEST_F(BuilderTest, DlssChosenButNotOfferedByTheKitIsSkipped) {
+  InstallMsLibraries();
+  fs::remove(MakeTestLayout().sdk / L"DLSS.txt");
+  settings_.dlss = "yes";
+  EXPECT_EQ(Step(Build(), BuildStep::Dlss), StepState::Skipped);
+}
+
+// What the checks made before the first step find, and what they say.
+struct CheckCase {
+  const char* name;
+  std::function<void(const Layout&)> arrange;
+  std::function<std::string(const Layout&)> message;  // empty: the checks pass
+};
+
+class BuilderCheckTest : public BuilderTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(BuilderCheckTest, FailsTheFirstStepBeforeItRuns) {
+  const Layout l = MakeTestLayout();
+  GetParam().arrange(l);
+  const std::string message = GetParam().message(l);
+  const BuildState s = Build();
+
+  if (message.empty()) {
+    EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Done) << s.error;
+    return;
+  }
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(s.error, message);
+  EXPECT_THAT(s.steps, ElementsAre(StepState::Failed, StepState::Pending, StepState::Pending, StepState::Pending,
+                                   StepState::Pending, StepState::Pending));
+  EXPECT_EQ(s.log.back(), "ERREUR : " + message);
+  EXPECT_FALSE(fs::exists(l.build_project));
+}
+
+std::string CacheTooSmall(const Layout&) { return "Il faut au moins 1 Go d'espace libre pour le dossier du cache."; }
+void Installed(const Layout& l) { WriteFile(l.game / L"kelb2.exe", "MZ"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BuilderCheckTest,
+    ::testing::Values(
+        CheckCase{"KitFileMissing",
+                  [](const Layout& l) {
+                    fs::remove(l.ninja / L"ninja.exe");
+                    fs::remove(l.xwin / L"xwin.exe");
+                  },
+                  [](const Layout&) {
+                    return std::string(
+                        "Fichier du kit manquant : kit/tools/ninja/ninja.exe. Décompresse à nouveau tout le .zip.");
+                  }},
+        CheckCase{"GameFolderNotWritable", [](const Layout& l) { fake_files::Get().unwritable.insert(l.game); },
+                  [](const Layout& l) {
+                    return "Impossible d'écrire dans le dossier du jeu : " + PathText(l.game) +
+                           ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.";
+                  }},
+        CheckCase{"CacheFolderNotWritable", [](const Layout& l) { fake_files::Get().unwritable.insert(l.cache); },
+                  [](const Layout& l) {
+                    return "Impossible d'écrire dans le dossier du cache : " + PathText(l.cache) +
+                           ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.";
+                  }},
+        CheckCase{"GameFolderTooSmall", [](const Layout& l) { fake_files::Get().free_bytes_at[l.game] = 6 * kGiB - 1; },
+                  [](const Layout&) {
+                    return std::string(
+                        "Il faut au moins 6 Go d'espace libre pour le dossier du jeu (construction comprise).");
+                  }},
+        CheckCase{"CacheFolderTooSmall", [](const Layout& l) { fake_files::Get().free_bytes_at[l.cache] = kGiB - 1; },
+                  CacheTooSmall},
+        CheckCase{"ExactlyEnoughRoom",
+                  [](const Layout& l) {
+                    fake_files::Get().free_bytes_at[l.game] = 6 * kGiB;
+                    fake_files::Get().free_bytes_at[l.cache] = kGiB;
+                  },
+                  [](const Layout&) { return std::string(); }},
+        CheckCase{"InstalledGameNeedsNoRoomForTheBuild",
+                  [](const Layout& l) {
+                    Installed(l);
+                    fake_files::Get().free_bytes_at[l.game] = 0;
+                  },
+                  [](const Layout&) { return std::string(); }},
+        CheckCase{"InstalledGameStillNeedsCacheRoom",
+                  [](const Layout& l) {
+                    Installed(l);
+                    fake_files::Get().free_bytes_at[l.cache] = kGiB - 1;
+                  },
+                  CacheTooSmall}),
+    [](const ::testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
+
+TEST_F(BuilderTest, StartWhileRunningIsIgnored) {
+  fake_files::Get().free_space_gate.Close();
+  Builder builder(MakeTestLayout());
+  builder.Start(check_, settings_);
+  fake_files::Get().free_space_gate.WaitForArrival();
+  const BuildState before = builder.Snapshot();
+
+  Settings other = settings_;
+  other.game_dir = dir_.path() / L"Autre jeu";
+  builder.Start(check_, other);
+  builder.StartDlssOnly(other);
+  const BuildState after = builder.Snapshot();
+  EXPECT_TRUE(builder.running);
+  EXPECT_FALSE(after.finished);
+  EXPECT_EQ(after.log, before.log);
+  EXPECT_GT(after.elapsed, 0.0);
+
+  fake_files::Get().free_space_gate.Open();
+  WaitUntilFinished(builder);
+  EXPECT_FALSE(fs::exists(other.game_dir));
+  EXPECT_EQ(Step(builder.Snapshot(), BuildStep::ReadGame), StepState::Done);
+}
+
+TEST_F(BuilderTest, RestartResetsTheRunAndAppendsToTheLogFile) {
+  fake_files::Get().free_bytes_at[MakeTestLayout().cache] = 0;
+  Builder builder(MakeTestLayout());
+  builder.Start(check_, settings_);
+  const BuildState first = WaitUntilFinished(builder);
+  ASSERT_FALSE(first.error.empty());
+
+  fake_files::Get().free_bytes_at.clear();
+  fake_files::Get().free_space_gate.Close();
+  builder.Start(check_, settings_);
+  fake_files::Get().free_space_gate.WaitForArrival();
+  const BuildState s = builder.Snapshot();
+  fake_files::Get().free_space_gate.Open();
+
+  EXPECT_FALSE(s.finished);
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_FALSE(s.cancelled);
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(s.detail, "");
+  EXPECT_THAT(s.steps, Each(StepState::Pending));
+  ASSERT_EQ(s.log.size(), 2u);
+  EXPECT_THAT(s.log[0], StartsWith("=== Kelb 2 Vorovi — construction"));
+
+  WaitUntilFinished(builder);
+  const std::vector<std::string> log = LogFile();
+  std::vector<size_t> headers;
+  for (size_t i = 0; i < log.size(); ++i) {
+    if (log[i].rfind("=== ", 0) == 0) headers.push_back(i);
+  }
+  ASSERT_EQ(headers.size(), 2u);
+  EXPECT_EQ(headers[0], 0u);
+  EXPECT_EQ(log[headers[1] - 1], "ERREUR : " + first.error);
+}
+
+TEST_F(BuilderTest, KeepsTheLast2000LinesAndWritesThemAll) {
+  const Layout l = MakeTestLayout();
+  fs::create_directories(l.construction);
+  Builder builder(l);
+  for (int i = 1; i <= 2500; ++i) builder.Log("ligne " + std::to_string(i));
+
+  const BuildState s = builder.Snapshot();
+  ASSERT_EQ(s.log.size(), 2000u);
+  EXPECT_EQ(s.log.front(), "ligne 501");
+  EXPECT_EQ(s.log.back(), "ligne 2500");
+  const std::string text = ReadFile(l.builder_log);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), 2500u);
+  for (int i = 0; i < 2500; ++i) ASSERT_EQ(lines[i], "ligne " + std::to_string(i + 1));
+}
+
+TEST_F(BuilderTest, CancelStopsAtTheNextCheckpointWithoutAnError) {
+  fake_files::Get().free_space_gate.Close();
+  Builder builder(MakeTestLayout());
+  builder.Start(check_, settings_);
+  fake_files::Get().free_space_gate.WaitForArrival();
+  builder.cancel_requested = true;
+  fake_files::Get().free_space_gate.Open();
+  const BuildState s = WaitUntilFinished(builder);
+
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Done);
+  EXPECT_EQ(s.log.back(), "Construction annulée.");
+  EXPECT_THAT(s.log, Not(Contains(StartsWith("ERREUR"))));
+  EXPECT_FALSE(builder.running);
+}
+
+TEST_F(BuilderTest, DestroyingTheBuilderCancelsTheRunAndWaitsForIt) {
+  fake_files::Get().free_space_gate.Close();
+  std::thread opener;
+  {
+    Builder builder(MakeTestLayout());
+    builder.Start(check_, settings_);
+    fake_files::Get().free_space_gate.WaitForArrival();
+    opener = std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      fake_files::Get().free_space_gate.Open();
+    });
+  }
+  // The run had ended by the time the destructor returned.
+  EXPECT_EQ(LogFile().back(), "Construction annulée.");
+  opener.join();
+}
+
+// The worker's filesystem calls can throw; that must end the run, not the
+// launcher.
+TEST_F(BuilderTest, ExceptionOnTheWorkerEndsTheRunWithTheSystemsMessage) {
+  fake_files::Get().free_space_throws = true;
+  const BuildState s = Build();
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_THAT(s.error, StartsWith("Erreur inattendue : "));
+  EXPECT_THAT(s.error, HasSubstr(PathText(MakeTestLayout().game)));
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Failed);
+  EXPECT_EQ(s.log.back(), "ERREUR : " + s.error);
+}
+
+TEST_F(BuilderTest, SecondBuildOverwritesTheWorkingCopyAndKeepsItsOwnFiles) {
+  const Layout l = MakeTestLayout();
+  Build();
+  WriteFile(l.kit_project / L"CMakeLists.txt", "# projet du kit, version 2\n");
+  WriteFile(l.build_project / L"generated" / L"recompiled_0.cpp", "// généré par la construction précédente\n");
+  const BuildState s = Build();
+
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Done) << s.error;
+  EXPECT_EQ(ReadFile(l.build_project / L"CMakeLists.txt"), "# projet du kit, version 2\n");
+  EXPECT_EQ(ReadFile(l.build_project / L"generated" / L"recompiled_0.cpp"),
+            "// généré par la construction précédente\n");
+}
+
+TEST_F(BuilderTest, ProjectFileThatCannotBeReplacedFailsTheFirstStep) {
+  const Layout l = MakeTestLayout();
+  Build();
+  const fs::path locked_file = l.build_project / L"CMakeLists.txt";
+  HANDLE locked = CreateFileW(locked_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  const BuildState s = Build();
+  CloseHandle(locked);
+
+  EXPECT_THAT(s.error, StartsWith("Copie du projet impossible : "));
+  EXPECT_GT(s.error.size(), std::string("Copie du projet impossible : ").size());
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Failed);
+}
+
+TEST_F(BuilderTest, GameExecutableThatCannotBeWrittenFailsTheFirstStep) {
+  const fs::path target = MakeTestLayout().build_project / L"assets" / L"default.xex";
+  fs::create_directories(target);  // a folder where the file must go
+  const BuildState s = Build();
+  EXPECT_EQ(s.error, "Impossible d'écrire " + PathText(target) + ".");
+  EXPECT_EQ(Step(s, BuildStep::ReadGame), StepState::Failed);
+}
+
+TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
+  const Layout l = MakeTestLayout();
+  fs::remove(l.ninja / L"ninja.exe");  // no kit check in this run
+  WriteFile(l.game / L"kelb2.exe", "MZ");
+  WriteFile(l.game / L"nvngx_dlss.dll", "MZ");
+  WriteFile(l.game / L"nvngx_dlss_LICENSE.txt", "licence");
+  settings_.dlss = "no";
+  settings_.iso = dir_.path() / L"kelb2.iso";
+
+  Builder builder(l);
+  builder.StartDlssOnly(settings_);
+  const BuildState s = WaitUntilFinished(builder);
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_THAT(s.steps, ElementsAre(StepState::Skipped, StepState::Skipped, StepState::Skipped, StepState::Skipped,
+                                   StepState::Skipped, StepState::Done));
+  EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss.dll"));
+  EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss_LICENSE.txt"));
+  EXPECT_TRUE(fs::exists(l.game / L"kelb2.exe"));
+  EXPECT_THAT(std::vector<std::string>(s.log.end() - 4, s.log.end()),
+              ElementsAre("nvngx_dlss.dll retiré du dossier du jeu.",
+                          "nvngx_dlss_LICENSE.txt retiré du dossier du jeu.",
+                          "NVIDIA DLSS : 0 fichier(s) installé(s).", "Terminé."));
+  const Settings saved = LoadSettings(l.settings_file);
+  EXPECT_EQ(saved.dlss, "no");
+  EXPECT_EQ(saved.iso, settings_.iso);
+}
+
+// A step's tool, as the later steps run theirs: its command line and output
+// in the log, and a failure in French.
+class RunToolTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    fs::create_directories(MakeTestLayout().construction);
+  }
+  void TearDown() override {
+    SetEnvironmentVariableW(L"REFKIT_REFKIT_TOOL", nullptr);
+    BuilderTest::TearDown();
+  }
+  bool Run(Builder& builder, const std::wstring& script, bool progress = false) {
+    SetEnvironmentVariableW(L"REFKIT_REFKIT_TOOL", script.c_str());
+    return builder::BuilderAccess::RunTool(builder, {RefkitTool().wstring(), L"--essai"}, {}, progress);
+  }
+  static bool HasLine(const Builder& builder, const std::string& line) {
+    const std::vector<std::string> log = builder.Snapshot().log;
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  std::string CommandLine() const { return "> " + WideToUtf8(RefkitTool().wstring()) + " --essai"; }
+};
+
+TEST_F(RunToolTest, ExitCodeIsReportedUnsignedAfterTheToolsOutput) {
+  Builder builder(MakeTestLayout());
+  builder.SetStep(BuildStep::Configure, StepState::Running);
+  EXPECT_FALSE(Run(builder, L"say=erreur de l'outil;exit=3221225477"));
+  const BuildState s = builder.Snapshot();
+  const std::string message = "La commande a échoué (code 3221225477). Le journal complet est dans " +
+                              PathText(MakeTestLayout().builder_log) + ".";
+  EXPECT_EQ(s.error, message);
+  EXPECT_THAT(s.log, ElementsAre(CommandLine(), "erreur de l'outil", "ERREUR : " + message));
+  EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Failed);
+}
+
+TEST_F(RunToolTest, MissingProgramIsReportedAfterItsCommandLine) {
+  Builder builder(MakeTestLayout());
+  const fs::path missing = dir_.path() / L"outils" / L"absent.exe";
+  EXPECT_FALSE(builder::BuilderAccess::RunTool(builder, {missing.wstring()}, {}, false));
+  const std::string message =
+      "Impossible de lancer " + WideToUtf8(missing.wstring()) + " (erreur 2) : CreateProcessW : " + SystemMessage(2);
+  EXPECT_THAT(builder.Snapshot().log, ElementsAre("> " + WideToUtf8(missing.wstring()), "ERREUR : " + message));
+}
+
+TEST_F(RunToolTest, SuccessfulToolLogsEveryLineAndNoError) {
+  Builder builder(MakeTestLayout());
+  EXPECT_TRUE(Run(builder, L"say=un;say=deux"));
+  const BuildState s = builder.Snapshot();
+  EXPECT_THAT(s.log, ElementsAre(CommandLine(), "un", "deux"));
+  EXPECT_EQ(s.error, "");
+  EXPECT_THAT(LogFile(), ElementsAre(CommandLine(), "un", "deux"));
+}
+
+TEST_F(RunToolTest, CancelWhileAToolRunsLeavesTheStepRunning) {
+  Builder builder(MakeTestLayout());
+  builder.SetStep(BuildStep::Configure, StepState::Running);
+  std::thread worker([&] {
+    if (!Run(builder, L"say=démarré;sleep=30000")) builder.CheckCancelled();
+  });
+  while (!HasLine(builder, "démarré")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  builder.cancel_requested = true;
+  worker.join();
+
+  const BuildState s = builder.Snapshot();
+  EXPECT_TRUE(s.finished);
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Running);
+  EXPECT_EQ(s.log.back(), "Construction annulée.");
+  EXPECT_THAT(s.log, Not(Contains(StartsWith("ERREUR"))));
+}
+
+// Which lines are counters is the parser's business (tool_output_test); here,
+// that one reaches the build page.
+TEST_F(RunToolTest, LeadingCounterBecomesTheDetailAndFraction) {
+  Builder builder(MakeTestLayout());
+  builder.SetDetail("avant", 0.5f);
+  ASSERT_TRUE(Run(builder, L"say=[3/12] Building a.obj", true));
+  const BuildState s = builder.Snapshot();
+  EXPECT_EQ(s.detail, " Building a.obj");
+  EXPECT_FLOAT_EQ(s.fraction, 0.25f);
+}
+
+TEST_F(RunToolTest, CountersAreIgnoredWithoutProgress) {
+  Builder builder(MakeTestLayout());
+  builder.SetDetail("Configuration…", -1.0f);
+  ASSERT_TRUE(Run(builder, L"say=[3/12] Building", false));
+  EXPECT_EQ(builder.Snapshot().detail, "Configuration…");
+}
+
+}  // namespace

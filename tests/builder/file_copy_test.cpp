@@ -1,0 +1,79 @@
+#include "builder/file_copy.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::CopyFileOverwriting;
+using builder::CopyTreeOverwriting;
+
+class FileCopyTest : public ::testing::Test {
+ protected:
+  fs::path From(const wchar_t* name) const { return dir_.path() / L"kit" / name; }
+  fs::path To(const wchar_t* name) const { return dir_.path() / L"copie" / name; }
+
+  TempDir dir_;
+  std::error_code ec_;
+};
+
+TEST_F(FileCopyTest, FileReplacesChangedContent) {
+  WriteFile(From(L"a.txt"), "nouveau contenu");
+  WriteFile(To(L"a.txt"), "ancien");
+  ASSERT_TRUE(CopyFileOverwriting(From(L"a.txt"), To(L"a.txt"), ec_)) << ec_.message();
+  EXPECT_EQ(ReadFile(To(L"a.txt")), "nouveau contenu");
+}
+
+// The game still running holds its executable: the copy must say so.
+TEST_F(FileCopyTest, LockedDestinationFailsWithTheSystemsReason) {
+  WriteFile(From(L"kelb2.exe"), "neuf");
+  WriteFile(To(L"kelb2.exe"), "ouvert");
+  HANDLE locked = CreateFileW(To(L"kelb2.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(CopyFileOverwriting(From(L"kelb2.exe"), To(L"kelb2.exe"), ec_));
+  CloseHandle(locked);
+  EXPECT_EQ(ec_, std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+  EXPECT_EQ(ReadFile(To(L"kelb2.exe")), "ouvert");
+}
+
+TEST_F(FileCopyTest, TreeOverwritesCommonFilesAndKeepsFilesOnlyInTheCopy) {
+  WriteFile(From(L"CMakeLists.txt"), "projet v2");
+  WriteFile(From(L"src/main.cpp"), "int main() { return 2; }");
+  WriteFile(From(L"src/deep/er/x.h"), "#pragma once");
+  WriteFile(To(L"CMakeLists.txt"), "projet v1");
+  WriteFile(To(L"src/main.cpp"), "int main() { return 1; }");
+  WriteFile(To(L"generated/recompiled.cpp"), "// généré");
+  WriteFile(To(L"src/local.txt"), "à garder");
+
+  ASSERT_TRUE(CopyTreeOverwriting(dir_.path() / L"kit", dir_.path() / L"copie", ec_)) << ec_.message();
+  EXPECT_EQ(ReadFile(To(L"CMakeLists.txt")), "projet v2");
+  EXPECT_EQ(ReadFile(To(L"src/main.cpp")), "int main() { return 2; }");
+  EXPECT_EQ(ReadFile(To(L"src/deep/er/x.h")), "#pragma once");
+  EXPECT_EQ(ReadFile(To(L"generated/recompiled.cpp")), "// généré");
+  EXPECT_EQ(ReadFile(To(L"src/local.txt")), "à garder");
+}
+
+TEST_F(FileCopyTest, TreeIntoAFolderThatDoesNotExistYet) {
+  WriteFile(From(L"a/b.txt"), "b");
+  ASSERT_TRUE(CopyTreeOverwriting(dir_.path() / L"kit", dir_.path() / L"x" / L"y", ec_)) << ec_.message();
+  EXPECT_EQ(ReadFile(dir_.path() / L"x" / L"y" / L"a" / L"b.txt"), "b");
+}
+
+TEST_F(FileCopyTest, TreeStopsAtAFileThatCannotBeReplaced) {
+  WriteFile(From(L"a.txt"), "fichier");
+  fs::create_directories(To(L"a.txt"));  // a folder where the file must go
+  EXPECT_FALSE(CopyTreeOverwriting(dir_.path() / L"kit", dir_.path() / L"copie", ec_));
+  EXPECT_TRUE(ec_);
+}
+
+TEST_F(FileCopyTest, TreeFromAMissingFolderFails) {
+  EXPECT_FALSE(CopyTreeOverwriting(dir_.path() / L"absent", dir_.path() / L"copie", ec_));
+  EXPECT_TRUE(ec_);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The DLSS step against the reference kit's curl.exe, which serves the DLSS
+// stand-in files that this test program's pins accept.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "builder/builder_fixture.h"
+#include "builder/dlss_files.h"
+#include "platform/command_line.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::BuildState;
+using builder::BuildStep;
+using builder::Builder;
+using builder::DlssFiles;
+using builder::PinnedFile;
+using builder::StepState;
+using builder_fixture::BuilderTest;
+using builder_fixture::CountLines;
+using builder_fixture::HasLine;
+using builder_fixture::LinesFrom;
+using builder_fixture::Step;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+constexpr const char* kWithout = "NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.";
+constexpr const char* kDll = "nvngx_dlss.dll";
+constexpr const char* kLicence = "nvngx_dlss_LICENSE.txt";
+
+TEST(DlssFilesTest, AddressIsTheRawFileOfThePinnedCommit) {
+  EXPECT_EQ(builder::DlssFileUrl(DlssFiles()[0]),
+            "https://raw.githubusercontent.com/NVIDIA/DLSS/9981c6350dc58c0ce21f024fd65e31e851c31689/"
+            "lib/Windows_x86_64/rel/nvngx_dlss.dll");
+  EXPECT_EQ(DlssFiles()[1].remote_path, "LICENSE.txt");
+  EXPECT_EQ(DlssFiles()[1].local_name, kLicence);
+}
+
+class DlssTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    settings_.dlss = "yes";
+    InstallMsLibraries();
+    FindCurlInTheReferenceKit();
+  }
+
+  static fs::path Served(const PinnedFile& file) { return ServedDlssFile(file.remote_path); }
+  fs::path Downloaded(const char* name) const { return MakeTestLayout().dlss_dir / Utf8ToWide(name); }
+  fs::path Installed(const char* name) const { return MakeTestLayout().game / Utf8ToWide(name); }
+
+  // A server of our own, holding the stand-ins until a test changes them.
+  fs::path OwnServer() {
+    const fs::path server = dir_.path() / L"serveur";
+    for (const PinnedFile& file : DlssFiles()) {
+      WriteFile(server / L"NVIDIA" / L"DLSS" / builder::kDlssCommit / Utf8ToWide(file.remote_path),
+                ReadFile(Served(file)));
+    }
+    Steer(L"REFKIT_CURL_ROOT", server.wstring());
+    return server;
+  }
+
+  std::string Command(const PinnedFile& file) const {
+    const fs::path part = MakeTestLayout().dlss_dir / Utf8ToWide(file.local_name + ".part");
+    return "> " + WideToUtf8(QuoteCommandLine({L"curl.exe", L"-L", L"--fail", L"--retry", L"3", L"--silent",
+                                                         L"--show-error", L"-o", part.wstring(),
+                                                         Utf8ToWide(builder::DlssFileUrl(file))}));
+  }
+
+  BuildState RunDlssOnly() {
+    Builder builder(MakeTestLayout());
+    builder.StartDlssOnly(settings_);
+    return WaitUntilFinished(builder);
+  }
+};
+
+size_t CurlRuns(const BuildState& s) {
+  return static_cast<size_t>(
+      std::count_if(s.log.begin(), s.log.end(), [](const std::string& line) { return line.rfind("> curl.exe", 0) == 0; }));
+}
+
+TEST_F(DlssTest, DownloadsBothFilesVerifiesAndInstallsThem) {
+  const BuildState s = RunDlssOnly();
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_THAT(s.steps, ElementsAre(StepState::Skipped, StepState::Skipped, StepState::Done, StepState::Skipped,
+                                   StepState::Skipped, StepState::Done));
+  const auto& files = DlssFiles();
+  EXPECT_THAT(LinesFrom(s.log, Command(files[0]), 100),
+              ElementsAre(Command(files[0]), "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
+                          Command(files[1]),
+                          "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
+                          "NVIDIA DLSS : 2 fichier(s) installé(s).", "Terminé."));
+  for (const PinnedFile& file : files) {
+    EXPECT_EQ(ReadFile(Downloaded(file.local_name.c_str())), ReadFile(Served(file)));
+    EXPECT_EQ(ReadFile(Installed(file.local_name.c_str())), ReadFile(Served(file)));
+    EXPECT_FALSE(fs::exists(Downloaded((file.local_name + ".part").c_str())));
+  }
+}
+
+// What is already in the download folder, and which files are fetched again.
+struct ExistingCase {
+  const char* name;
+  std::function<void(const fs::path& dll, const fs::path& licence, const std::string& served_dll,
+                     const std::string& served_licence)>
+      arrange;
+  std::vector<std::string> fetched;  // local names
+};
+
+class DlssExistingTest : public DlssTest, public ::testing::WithParamInterface<ExistingCase> {};
+
+TEST_P(DlssExistingTest, FetchesOnlyWhatDoesNotVerify) {
+  GetParam().arrange(Downloaded(kDll), Downloaded(kLicence), ReadFile(Served(DlssFiles()[0])),
+                     ReadFile(Served(DlssFiles()[1])));
+  const BuildState s = RunDlssOnly();
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(CurlRuns(s), GetParam().fetched.size());
+  for (const PinnedFile& file : DlssFiles()) {
+    const bool fetched = std::find(GetParam().fetched.begin(), GetParam().fetched.end(), file.local_name) !=
+                         GetParam().fetched.end();
+    EXPECT_EQ(HasLine(s.log, Command(file)), fetched) << file.local_name;
+    EXPECT_EQ(HasLine(s.log, file.local_name + " déjà téléchargé et vérifié."), !fetched) << file.local_name;
+    EXPECT_EQ(ReadFile(Downloaded(file.local_name.c_str())), ReadFile(Served(file)));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DlssExistingTest,
+    ::testing::Values(
+        ExistingCase{"BothVerified",
+                     [](const fs::path& dll, const fs::path& licence, const std::string& served_dll,
+                        const std::string& served_licence) {
+                       WriteFile(dll, served_dll);
+                       WriteFile(licence, served_licence);
+                     },
+                     {}},
+        ExistingCase{"LicenceMissing",
+                     [](const fs::path& dll, const fs::path&, const std::string& served_dll,
+                        const std::string&) { WriteFile(dll, served_dll); },
+                     {kLicence}},
+        ExistingCase{"LibraryOfAnotherSize",
+                     [](const fs::path& dll, const fs::path&, const std::string&, const std::string&) {
+                       WriteFile(dll, "MZ abîmé");
+                     },
+                     {kDll, kLicence}},
+        ExistingCase{"LibraryOfTheSameSizeDamaged",
+                     [](const fs::path& dll, const fs::path&, const std::string& served_dll,
+                        const std::string&) {
+                       std::string damaged = served_dll;
+                       damaged[damaged.size() / 2] ^= 0x20;
+                       WriteFile(dll, damaged);
+                     },
+                     {kDll, kLicence}}),
+    [](const ::testing::TestParamInfo<ExistingCase>& info) { return info.param.name; });
+
+TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
+  const fs::path empty_server = dir_.path() / L"serveur vide";
+  fs::create_directories(empty_server);
+  Steer(L"REFKIT_CURL_ROOT", empty_server.wstring());
+  const BuildState s = Build();
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Failed);
+  EXPECT_EQ(Step(s, BuildStep::Install), StepState::Done);
+  const std::string command = Command(DlssFiles()[0]);
+  EXPECT_THAT(LinesFrom(s.log, command, 4),
+              ElementsAre(command, "curl: (22) The requested URL returned error: 404",
+                          "ERREUR : La commande a échoué (code 22). Le journal complet est dans " +
+                              PathText(MakeTestLayout().builder_log) + ".",
+                          kWithout));
+  EXPECT_EQ(CurlRuns(s), 1u);  // the licence is not tried after the library failed
+  EXPECT_FALSE(fs::exists(Installed(kDll)));
+  EXPECT_EQ(s.log.back(), "Construction terminée.");
+}
+
+TEST_F(DlssTest, MissingCurlLeavesAFullBuildWithoutDlss) {
+  FindCurlIn(dir_.path());
+  const BuildState s = Build();
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Failed);
+  const std::string command = Command(DlssFiles()[0]);
+  EXPECT_THAT(LinesFrom(s.log, command, 3),
+              ElementsAre(command, "ERREUR : Impossible de lancer curl.exe (erreur 2) : CreateProcessW : " + SystemMessage(2), kWithout));
+}
+
+TEST_F(DlssTest, LeftoverPartialDownloadIsDeletedBeforeTheNextOne) {
+  WriteFile(Downloaded("nvngx_dlss.dll.part"), "début d'un téléchargement interrompu");
+  const fs::path server = OwnServer();
+  fs::remove_all(server / L"NVIDIA");  // the next download fails and writes nothing
+  const BuildState s = RunDlssOnly();
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(CurlRuns(s), 1u);
+  EXPECT_FALSE(fs::exists(Downloaded("nvngx_dlss.dll.part")));
+}
+
+TEST_F(DlssTest, BodyOfTheRightSizeButOtherContentIsRefused) {
+  const fs::path server = OwnServer();
+  const fs::path served_dll = server / L"NVIDIA" / L"DLSS" / builder::kDlssCommit / L"lib" / L"Windows_x86_64" /
+                              L"rel" / L"nvngx_dlss.dll";
+  std::string body = ReadFile(served_dll);
+  body[0] ^= 0x01;
+  WriteFile(served_dll, body);
+  const BuildState s = RunDlssOnly();
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(s.error, "Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
+                         PathText(MakeTestLayout().builder_log) + ".");
+  EXPECT_TRUE(HasLine(s.log,
+                      "ERREUR : nvngx_dlss.dll ne correspond pas au fichier officiel de NVIDIA (empreinte différente)"));
+  EXPECT_FALSE(fs::exists(Downloaded("nvngx_dlss.dll.part")));
+  EXPECT_FALSE(fs::exists(Downloaded(kDll)));
+  EXPECT_EQ(CurlRuns(s), 1u);
+  EXPECT_FALSE(fs::exists(Installed(kDll)));
+}
+
+TEST_F(DlssTest, DestinationThatCannotBeReplacedKeepsTheVerifiedDownload) {
+  WriteFile(Downloaded(kDll), "ancienne version");
+  HANDLE held = CreateFileW(Downloaded(kDll).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const BuildState s = RunDlssOnly();
+  CloseHandle(held);
+
+  EXPECT_FALSE(s.succeeded);
+  const fs::path part = Downloaded("nvngx_dlss.dll.part");
+  EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : impossible de renommer " + PathText(part) + " : ")));
+  EXPECT_EQ(ReadFile(part), ReadFile(Served(DlssFiles()[0])));
+  EXPECT_EQ(ReadFile(Downloaded(kDll)), "ancienne version");
+}
+
+}  // namespace

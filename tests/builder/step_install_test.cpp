@@ -1,0 +1,181 @@
+// Installation and the end of a successful build, with the reference kit's
+// demo game as the build's output.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "builder/builder_fixture.h"
+#include "builder/dlss_files.h"
+#include "config/kit.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::BuildState;
+using builder::BuildStep;
+using builder::PinnedFile;
+using builder::StepState;
+using builder_fixture::BuilderTest;
+using builder_fixture::HasLine;
+using builder_fixture::Step;
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
+
+class InstallTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    InstallMsLibraries();
+  }
+  // What the kit's project gives as the built game, and its runtime library.
+  fs::path KitGame(const wchar_t* name) const { return MakeTestLayout().kit_project / L"game" / name; }
+  fs::path KitRedist(const wchar_t* name) const { return MakeTestLayout().redist / name; }
+  fs::path Installed(const wchar_t* name) const { return MakeTestLayout().game / name; }
+
+  // The game folder's own files (the build's folder excluded).
+  std::set<std::wstring> GameFolder() const {
+    std::set<std::wstring> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(MakeTestLayout().game)) {
+      if (entry.path().filename() != L"construction") names.insert(entry.path().filename().wstring());
+    }
+    return names;
+  }
+};
+
+TEST_F(InstallTest, RebuildReplacesEveryInstalledFileWithTheNewOne) {
+  ASSERT_TRUE(Build().succeeded);
+  for (const fs::path& file : {KitGame(L"kelb2.exe"), KitGame(L"kelb2_engine.dll"), KitGame(L"gamecontrollerdb.txt"),
+                               KitRedist(L"kelb2_redist.dll")}) {
+    WriteFile(file, ReadFile(file) + "version 2");
+  }
+  const BuildState s = Build();
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(ReadFile(Installed(L"kelb2.exe")), ReadFile(KitGame(L"kelb2.exe")));
+  EXPECT_EQ(ReadFile(Installed(L"kelb2_engine.dll")), ReadFile(KitGame(L"kelb2_engine.dll")));
+  EXPECT_EQ(ReadFile(Installed(L"gamecontrollerdb.txt")), ReadFile(KitGame(L"gamecontrollerdb.txt")));
+  EXPECT_EQ(ReadFile(Installed(L"kelb2_redist.dll")), ReadFile(KitRedist(L"kelb2_redist.dll")));
+  EXPECT_THAT(ReadFile(Installed(L"kelb2.exe")), EndsWith("version 2"));
+}
+
+struct OutputCase {
+  const char* name;
+  const wchar_t* output;  // where the build puts the game, below the build folder
+  bool found;
+};
+
+class InstallOutputTest : public InstallTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(InstallOutputTest, GameIsTakenFromAnyFolderButCMakeFiles) {
+  Steer(L"REFKIT_CMAKE_BUILD", std::wstring(L"out=") + GetParam().output);
+  const BuildState s = Build();
+
+  EXPECT_EQ(s.succeeded, GetParam().found) << s.error;
+  EXPECT_EQ(fs::exists(Installed(L"kelb2.exe")), GetParam().found);
+  if (!GetParam().found) {
+    EXPECT_EQ(s.error, "kelb2.exe introuvable après la compilation.");
+    EXPECT_EQ(Step(s, BuildStep::Install), StepState::Failed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InstallOutputTest,
+                         ::testing::Values(OutputCase{"Deep", L"sortie/x64/Release", true},
+                                           OutputCase{"InsideCMakeFiles", L"CMakeFiles/kelb2.dir", false},
+                                           OutputCase{"DeepInsideCMakeFiles", L"sortie/CMakeFiles/bin", false}),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) { return info.param.name; });
+
+TEST_F(InstallTest, OnlyTheGamesExecutablesLibrariesAndControllerMappingsAreInstalled) {
+  for (const wchar_t* name : {L"OUTIL.EXE", L"moteur.DLL", L"notes.txt"}) {
+    WriteFile(KitGame(name), "autre fichier");
+  }
+  WriteFile(KitGame(L"données") / L"extra.dll", "dans un sous-dossier");
+  WriteFile(KitRedist(L"LISEZMOI.txt"), "pas une bibliothèque");
+  WriteFile(KitRedist(L"autre.DLL"), "extension en capitales");
+  const BuildState s = Build();
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_THAT(GameFolder(), ElementsAre(L"gamecontrollerdb.txt", L"kelb2.exe", L"kelb2.toml", L"kelb2_engine.dll",
+                                        L"kelb2_redist.dll"));
+  EXPECT_TRUE(HasLine(s.log, "Installé : 4 fichiers dans " + PathText(MakeTestLayout().game)));
+}
+
+TEST_F(InstallTest, RunningGameMakesTheInstallFailWithoutRecordingTheBuild) {
+  ASSERT_TRUE(Build().succeeded);
+  const Layout l = MakeTestLayout();
+  const std::string first_sha1 = LoadSettings(l.settings_file).sha1;
+  check_.xex.push_back(0x42);  // another disc
+  // As Windows holds an executable while it runs.
+  HANDLE running = CreateFileW(Installed(L"kelb2.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(running, INVALID_HANDLE_VALUE);
+  const BuildState s = Build();
+  CloseHandle(running);
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_THAT(s.error, StartsWith("Copie impossible de kelb2.exe : "));
+  EXPECT_THAT(s.error, EndsWith(". Le jeu est peut-être encore ouvert ?"));
+  EXPECT_EQ(Step(s, BuildStep::Install), StepState::Failed);
+  EXPECT_EQ(LoadSettings(l.settings_file).sha1, first_sha1);
+}
+
+TEST_F(InstallTest, CleanUpRemovesOnlyWhatARebuildMakesAgain) {
+  const Layout l = MakeTestLayout();
+  settings_.clean_after = true;
+  WriteFile(l.build_project / L"generated" / L"recompiled_0.cpp", "// généré");
+  WriteFile(l.dlss_dir / L"nvngx_dlss.dll", "téléchargé");
+  const BuildState s = Build();
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_FALSE(fs::exists(l.objets));
+  EXPECT_FALSE(fs::exists(l.build_project / L"generated"));
+  EXPECT_TRUE(fs::exists(l.build_project / L"CMakeLists.txt"));
+  EXPECT_TRUE(fs::exists(l.build_project / L"assets" / L"default.xex"));
+  EXPECT_TRUE(MsLibsPresent(l));
+  EXPECT_TRUE(fs::exists(l.dlss_dir / L"nvngx_dlss.dll"));
+  EXPECT_TRUE(fs::exists(l.builder_log));
+  EXPECT_TRUE(fs::exists(Installed(L"kelb2.exe")));
+  EXPECT_THAT(std::vector<std::string>(s.log.end() - 2, s.log.end()),
+              ElementsAre("Objets de compilation effacés.", "Construction terminée."));
+}
+
+TEST_F(InstallTest, GameConfigurationThatCannotBeWrittenFailsTheBuildAfterInstalling) {
+  const Layout l = MakeTestLayout();
+  fs::create_directories(l.game / L"kelb2.toml");  // a folder where the file must go
+  const BuildState s = Build();
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(s.error, "Impossible d'écrire " + PathText(l.game / L"kelb2.toml"));
+  EXPECT_EQ(Step(s, BuildStep::Install), StepState::Failed);
+  EXPECT_TRUE(fs::exists(Installed(L"kelb2.exe")));
+  EXPECT_EQ(LoadSettings(l.settings_file).sha1, "");
+}
+
+TEST_F(InstallTest, VerifiedDlssFileThatCannotBeCopiedIsLoggedAndTheBuildSucceeds) {
+  settings_.dlss = "yes";
+  const Layout l = MakeTestLayout();
+  for (const PinnedFile& file : builder::DlssFiles()) {
+    WriteFile(l.dlss_dir / Utf8ToWide(file.local_name), ReadFile(ServedDlssFile(file.remote_path)));
+  }
+  WriteFile(Installed(L"nvngx_dlss.dll"), "version en cours d'utilisation");
+  HANDLE in_use = CreateFileW(Installed(L"nvngx_dlss.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+  ASSERT_NE(in_use, INVALID_HANDLE_VALUE);
+  const BuildState s = Build();
+  CloseHandle(in_use);
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Done);
+  EXPECT_EQ(std::count_if(s.log.begin(), s.log.end(),
+                          [](const std::string& line) {
+                            return line.rfind("ERREUR : copie impossible de nvngx_dlss.dll : ", 0) == 0;
+                          }),
+            1);
+  EXPECT_TRUE(HasLine(s.log, "Installé : 5 fichiers dans " + PathText(l.game)));
+  EXPECT_EQ(ReadFile(Installed(L"nvngx_dlss_LICENSE.txt")), ReadFile(l.dlss_dir / L"nvngx_dlss_LICENSE.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "builder/tool_output.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+struct SplitCase {
+  const char* name;
+  std::vector<std::string> chunks;
+  std::vector<std::string> lines;
+};
+
+class LineSplitterTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(LineSplitterTest, GivesEachNonEmptyLineOnce) {
+  builder::LineSplitter splitter;
+  std::vector<std::string> lines;
+  const builder::LineCallback collect = [&](std::string_view line) { lines.emplace_back(line); };
+  for (const std::string& chunk : GetParam().chunks) builder::SplitLines(splitter, chunk, collect);
+  builder::FlushLines(splitter, collect);
+  EXPECT_EQ(lines, GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineSplitterTest,
+    ::testing::Values(
+        SplitCase{"CrLfTwiceThenUnterminated", {"mot\r\n\r\nsecond"}, {"mot", "second"}},
+        SplitCase{"LinesCutAcrossChunks", {"li", "gne 1\nlig", "ne 2\n"}, {"ligne 1", "ligne 2"}},
+        SplitCase{"CrAndLfInDifferentChunks", {"a\r", "\nb\r", "\n"}, {"a", "b"}},
+        SplitCase{"LoneCrRewrites", {"etat 1\retat 2\retat 3\r"}, {"etat 1", "etat 2", "etat 3"}},
+        SplitCase{"BlankLinesDropped", {"\n\n\r\r\nx\n\n"}, {"x"}},
+        SplitCase{"BytesPassUnchanged", {std::string("\xff" "A\0\xfe\n", 5)}, {std::string("\xff" "A\0\xfe", 4)}},
+        SplitCase{"NothingAtAll", {}, {}}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+TEST(LineSplitter, UnterminatedLineWaitsForTheEnd) {
+  builder::LineSplitter splitter;
+  std::vector<std::string> lines;
+  const builder::LineCallback collect = [&](std::string_view line) { lines.emplace_back(line); };
+  builder::SplitLines(splitter, "mot\r\n\r\nsecond", collect);
+  EXPECT_THAT(lines, ElementsAre("mot"));
+  builder::FlushLines(splitter, collect);
+  EXPECT_THAT(lines, ElementsAre("mot", "second"));
+}
+
+struct ProgressCase {
+  const char* name;
+  std::string line;
+  bool found;
+  std::string detail;
+  float fraction;
+};
+
+class ParseProgressTest : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ParseProgressTest, ReadsOnlyALeadingCounter) {
+  const ProgressCase& c = GetParam();
+  std::string detail = "avant";
+  float fraction = 0.5f;
+  EXPECT_EQ(builder::ParseProgress(c.line, detail, fraction), c.found);
+  EXPECT_EQ(detail, c.detail);
+  EXPECT_FLOAT_EQ(fraction, c.fraction);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParseProgressTest,
+                         ::testing::Values(ProgressCase{"CounterAndText", "[3/12] Building", true, " Building", 0.25f},
+                                           ProgressCase{"ZeroTotal", "[0/0] rien", true, " rien", -1.0f},
+                                           ProgressCase{"CounterOnly", "[12/12]", true, "", 1.0f},
+                                           ProgressCase{"CounterNotAtTheStart", "x [3/12] y", false, "avant", 0.5f},
+                                           ProgressCase{"LeadingSpace", " [3/12] y", false, "avant", 0.5f},
+                                           ProgressCase{"MissingTotal", "[3/] y", false, "avant", 0.5f},
+                                           ProgressCase{"NegativeCount", "[-1/12] y", false, "avant", 0.5f}),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
+
+}  // namespace
