@@ -1,55 +1,37 @@
 #include "config/layout.h"
 
-#include <windows.h>
-#include <knownfolders.h>
-#include <shlobj.h>
-
-#include <vector>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-KnownFolderLookup g_lookup = nullptr;
+bool IsDirectory(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(path, ec);
+}
 
-REFKNOWNFOLDERID FolderGuid(KnownFolderId id) {
-  switch (id) {
-    case KnownFolderId::ProgramFiles: return FOLDERID_ProgramFiles;
-    case KnownFolderId::LocalAppData: return FOLDERID_LocalAppData;
-    case KnownFolderId::RoamingAppData: return FOLDERID_RoamingAppData;
-    case KnownFolderId::SavedGames: return FOLDERID_SavedGames;
-    case KnownFolderId::Profile: break;
-  }
-  return FOLDERID_Profile;
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(path, ec);
 }
 
 }  // namespace
 
-fs::path KnownFolder(KnownFolderId id, const wchar_t* env_var) {
-  std::wstring result;
-  PWSTR path = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FolderGuid(id), 0, nullptr, &path)) && path) result = path;
-  CoTaskMemFree(path);
+fs::path SettingsFilePath(const fs::path& root) {
+  const fs::path legacy = root / L"Kelb2Recomp.cfg";
+  const fs::path roaming = FindKnownFolder(KnownFolderId::RoamingAppData, L"APPDATA");
+  if (roaming.empty()) return legacy;
 
-  if (result.empty() && env_var && *env_var) {
-    wchar_t buffer[260] = {};
-    const DWORD n = GetEnvironmentVariableW(env_var, buffer, 260);
-    // A longer value does not fit: n is then the size it would need.
-    if (n != 0 && n < 260) result.assign(buffer, n);
+  const fs::path folder = roaming / L"Kelb2 Vorovi";
+  const fs::path target = folder / L"Kelb2Recomp.cfg";
+  std::error_code ec;
+  if (!Exists(target) && Exists(legacy)) {
+    fs::create_directories(folder, ec);
+    fs::copy_file(legacy, target, fs::copy_options::none, ec);
   }
-  return result;
-}
-
-void SetKnownFolderLookup(KnownFolderLookup lookup) { g_lookup = lookup; }
-
-fs::path FindKnownFolder(KnownFolderId id, const wchar_t* env_var) {
-  return g_lookup ? g_lookup(id, env_var) : KnownFolder(id, env_var);
-}
-
-fs::path LauncherDir() {
-  std::vector<wchar_t> buffer(32768);
-  const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-  return fs::path(std::wstring(buffer.data(), n)).parent_path();
+  if (!Exists(folder)) fs::create_directories(folder, ec);
+  return IsDirectory(folder) ? target : legacy;
 }
 
 fs::path DefaultGameDir(const fs::path& root) {
@@ -93,48 +75,4 @@ Layout MakeLayout(const fs::path& root, const Settings& settings) {
   l.settings_file = SettingsFilePath(root);
   l.builder_log = l.construction / L"builder.log";
   return l;
-}
-
-std::wstring Utf8ToWide(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
-  return out;
-}
-
-std::string WideToUtf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-std::string PathText(const fs::path& path) { return WideToUtf8(path.generic_wstring()); }
-
-std::string SystemMessage(unsigned long code) {
-  wchar_t* buffer = nullptr;
-  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-  const DWORD n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n ? std::wstring(buffer, n) : std::wstring();
-  LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
-  if (text.empty()) return "erreur " + std::to_string(code);
-  return WideToUtf8(text);
-}
-
-std::string ErrorText(const std::error_code& ec) {
-  if (ec.category() == std::system_category()) return SystemMessage(static_cast<unsigned long>(ec.value()));
-  switch (static_cast<std::errc>(ec.value())) {
-    case std::errc::permission_denied:
-    case std::errc::operation_not_permitted: return "accès refusé";
-    case std::errc::filename_too_long: return "chemin trop long";
-    case std::errc::invalid_argument: return "nom de fichier invalide";
-    case std::errc::io_error: return "erreur de lecture";
-    case std::errc::no_space_on_device: return "disque plein";
-    default: return ec.message();
-  }
 }

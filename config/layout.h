@@ -1,13 +1,12 @@
 #pragma once
-// Every path the launcher reads or writes, derived from its own folder and
-// the settings; Windows known folders; UTF-8 <-> UTF-16.
+// Every path the launcher reads or writes, derived from its own folder, the
+// settings and the Windows known folders.
 
 #include <filesystem>
-#include <string>
-#include <string_view>
-#include <system_error>
 
+#include "config/known_folders.h"
 #include "config/settings.h"
+#include "config/text.h"
 
 struct Layout {
   std::filesystem::path root;           // the launcher's folder
@@ -31,35 +30,12 @@ struct Layout {
   std::filesystem::path builder_log;
 };
 
-enum class KnownFolderId { ProgramFiles, LocalAppData, RoamingAppData, SavedGames, Profile };
+// Where the settings file lives for a launcher in `root`; creates its folder
+// and, once, copies a legacy file kept next to the launcher.
+std::filesystem::path SettingsFilePath(const std::filesystem::path& root);
 
-// The known folder, else the environment variable's value (none when
-// `env_var` is empty), else an empty path.
-std::filesystem::path KnownFolder(KnownFolderId id, const wchar_t* env_var);
-
-// What the default folders and the settings file are derived from: KnownFolder,
-// unless a test has put a stand-in in its place to reach the fallbacks
-// (nullptr puts the real one back).
-using KnownFolderLookup = std::filesystem::path (*)(KnownFolderId id, const wchar_t* env_var);
-void SetKnownFolderLookup(KnownFolderLookup lookup);
-std::filesystem::path FindKnownFolder(KnownFolderId id, const wchar_t* env_var);
-
-std::filesystem::path LauncherDir();
 std::filesystem::path DefaultGameDir(const std::filesystem::path& root);
 std::filesystem::path DefaultCacheDir(const std::filesystem::path& root);
 std::filesystem::path DefaultUserDir(const std::filesystem::path& base);
 
 Layout MakeLayout(const std::filesystem::path& root, const Settings& settings);
-
-std::wstring Utf8ToWide(std::string_view text);
-std::string WideToUtf8(std::wstring_view text);
-
-// A path as log lines and messages show it: "/" separators, UTF-8.
-std::string PathText(const std::filesystem::path& path);
-
-// A Windows error code as the system words it, in UTF-8, without the final
-// line break.
-std::string SystemMessage(unsigned long code);
-
-// A filesystem error in words for the user (French where we know the case).
-std::string ErrorText(const std::error_code& ec);

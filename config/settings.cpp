@@ -5,26 +5,16 @@
 #include <system_error>
 
 #include "config/file_write.h"
-#include "config/layout.h"
+#include "config/text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool IsDirectory(const fs::path& path) {
-  std::error_code ec;
-  return fs::is_directory(path, ec);
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
-}
-
 void ApplyLine(Settings& s, std::string_view key, std::string_view value) {
-  if (key == "iso") s.iso = Utf8ToWide(value);
-  else if (key == "game_dir") s.game_dir = Utf8ToWide(value);
-  else if (key == "cache_dir") s.cache_dir = Utf8ToWide(value);
+  if (key == "iso") s.iso = PathFromUtf8(value);
+  else if (key == "game_dir") s.game_dir = PathFromUtf8(value);
+  else if (key == "cache_dir") s.cache_dir = PathFromUtf8(value);
   else if (key == "clean_after") s.clean_after = value == "1";
   else if (key == "sha1") s.sha1 = value;
   else if (key == "kit_built") s.kit_built = value;
@@ -32,22 +22,6 @@ void ApplyLine(Settings& s, std::string_view key, std::string_view value) {
 }
 
 }  // namespace
-
-fs::path SettingsFilePath(const fs::path& root) {
-  const fs::path legacy = root / L"Kelb2Recomp.cfg";
-  const fs::path roaming = FindKnownFolder(KnownFolderId::RoamingAppData, L"APPDATA");
-  if (roaming.empty()) return legacy;
-
-  const fs::path folder = roaming / L"Kelb2 Vorovi";
-  const fs::path target = folder / L"Kelb2Recomp.cfg";
-  std::error_code ec;
-  if (!Exists(target) && Exists(legacy)) {
-    fs::create_directories(folder, ec);
-    fs::copy_file(legacy, target, fs::copy_options::none, ec);
-  }
-  if (!Exists(folder)) fs::create_directories(folder, ec);
-  return IsDirectory(folder) ? target : legacy;
-}
 
 Settings ParseSettings(std::string_view text) {
   Settings s;
@@ -66,9 +40,9 @@ Settings ParseSettings(std::string_view text) {
 
 std::string SettingsText(const Settings& s) {
   std::string text;
-  text += "iso=" + WideToUtf8(s.iso.native()) + "\n";
-  text += "game_dir=" + WideToUtf8(s.game_dir.native()) + "\n";
-  text += "cache_dir=" + WideToUtf8(s.cache_dir.native()) + "\n";
+  text += "iso=" + PathUtf8(s.iso) + "\n";
+  text += "game_dir=" + PathUtf8(s.game_dir) + "\n";
+  text += "cache_dir=" + PathUtf8(s.cache_dir) + "\n";
   text += std::string("clean_after=") + (s.clean_after ? "1" : "0") + "\n";
   text += "sha1=" + s.sha1 + "\n";
   text += "kit_built=" + s.kit_built + "\n";

@@ -1,5 +1,6 @@
 #pragma once
-// The launcher's remembered choices and their small text file.
+// The launcher's remembered choices and their small text file. Standard
+// library only: the file is outside input, and its parser is fuzzed natively.
 
 #include <filesystem>
 #include <string>
@@ -14,10 +15,6 @@ struct Settings {
   std::string kit_built;  // kit version of the last successful build
   std::string dlss;       // "yes", "no", or empty when not asked yet
 };
-
-// Where the settings file lives for a launcher in `root`; creates its folder
-// and, once, copies a legacy file kept next to the launcher.
-std::filesystem::path SettingsFilePath(const std::filesystem::path& root);
 
 // Never fails: a missing or unreadable file gives the defaults.
 Settings LoadSettings(const std::filesystem::path& file);

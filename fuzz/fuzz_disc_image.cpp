@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::uint8_t> bytes;
       if (disc.ReadEntry(*xex, bytes, error)) {
         Check(bytes.size() == xex->size);
-        builder::IdentifyXex(bytes);
+        disc::IdentifyXex(bytes);
       } else {
         Check(!error.empty());
       }
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!error.empty());
   }
 
-  const builder::IsoCheck check = builder::CheckIso(path);
+  const disc::IsoCheck check = disc::CheckIso(path);
   Check(check.ok == check.message.empty());
-  Check(!check.ok || check.title_id == builder::kKelb2TitleId);
+  Check(!check.ok || check.title_id == disc::kKelb2TitleId);
   return 0;
 }

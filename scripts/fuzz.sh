@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]
-# Builds the disc fuzz targets natively with clang (libFuzzer, AddressSanitizer,
+# Builds the fuzz targets (disc image, default.xex, settings file) natively with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in out/fuzz, writes a seed corpus with make_disc,
 # and runs each target for SECONDS (30 by default). Exits non-zero when a
 # target finds a crash; the input that caused it is kept in out/fuzz/artifacts.
@@ -16,12 +16,15 @@ cmake --build "$out" -j 2 >/dev/null
 
 rm -rf "$out/seeds"
 ASAN_OPTIONS=detect_leaks=0 "$out/make_disc/make_disc" --seeds "$out/seeds"
+mkdir -p "$out/seeds/settings"
+printf 'iso=C:\\Jeux\\Kelb 2 é.iso\r\ngame_dir=\ncache_dir=D:\\Cache\nclean_after=1\nsha1=5b45\nkit_built=abc\ndlss=yes\n' \
+  >"$out/seeds/settings/seed.cfg"
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
 
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 status=0
 # Disc images need 67584 bytes before their first directory table.
-for target in disc_image:262144 identify_xex:65536; do
+for target in disc_image:262144 identify_xex:65536 settings:4096; do
   name=${target%%:*}
   max_len=${target##*:}
   corpus=$out/corpus/$name

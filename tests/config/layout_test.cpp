@@ -2,39 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include "support/known_folders.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Known folders of a made-up machine; a folder left empty is "not found".
-struct FakeFolders {
-  fs::path program_files, local_app_data, roaming, saved_games, profile;
-};
-FakeFolders g_folders;
-
-fs::path FakeLookup(KnownFolderId id, const wchar_t*) {
-  switch (id) {
-    case KnownFolderId::ProgramFiles: return g_folders.program_files;
-    case KnownFolderId::LocalAppData: return g_folders.local_app_data;
-    case KnownFolderId::RoamingAppData: return g_folders.roaming;
-    case KnownFolderId::SavedGames: return g_folders.saved_games;
-    case KnownFolderId::Profile: return g_folders.profile;
-  }
-  return {};
-}
-
 class LayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path base = dir_.path();
-    g_folders = {base / L"Program Files", base / L"Local", base / L"Roaming", base / L"Saved Games",
-                 base / L"Profile"};
-    fs::create_directories(g_folders.roaming);
-    SetKnownFolderLookup(&FakeLookup);
+    UseTestKnownFolders(dir_.path());
   }
-  void TearDown() override { SetKnownFolderLookup(nullptr); }
+  void TearDown() override { UseRealKnownFolders(); }
 
   TempDir dir_;
   fs::path root_ = dir_.path() / L"Lanceur";
@@ -51,15 +31,15 @@ TEST_F(LayoutTest, DefaultsComeFromKnownFolders) {
   EXPECT_EQ(l.ninja, root_ / L"kit" / L"tools" / L"ninja");
   EXPECT_EQ(l.xwin, root_ / L"kit" / L"tools" / L"xwin");
   EXPECT_EQ(l.redist, root_ / L"kit" / L"redist");
-  EXPECT_EQ(l.game, g_folders.program_files / L"Kelb2PC");
+  EXPECT_EQ(l.game, TestKnownFolders().program_files / L"Kelb2PC");
   EXPECT_EQ(l.construction, l.game / L"construction");
   EXPECT_EQ(l.msvc, l.construction / L"msvc");
   EXPECT_EQ(l.build_project, l.construction / L"project");
   EXPECT_EQ(l.objets, l.construction / L"objets");
   EXPECT_EQ(l.dlss_dir, l.construction / L"dlss");
-  EXPECT_EQ(l.cache, g_folders.local_app_data / L"Kelb2PC");
-  EXPECT_EQ(l.user, g_folders.saved_games / L"Kelb2 Vorovi");
-  EXPECT_EQ(l.settings_file, g_folders.roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
+  EXPECT_EQ(l.cache, TestKnownFolders().local_app_data / L"Kelb2PC");
+  EXPECT_EQ(l.user, TestKnownFolders().saved_games / L"Kelb2 Vorovi");
+  EXPECT_EQ(l.settings_file, TestKnownFolders().roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
   EXPECT_EQ(l.builder_log, l.construction / L"builder.log");
 }
 
@@ -72,20 +52,20 @@ TEST_F(LayoutTest, ChosenFoldersMoveTheBuildButNotTheSaves) {
   EXPECT_EQ(l.construction, fs::path(L"D:\\Jeux\\Kelb2\\construction"));
   EXPECT_EQ(l.builder_log, fs::path(L"D:\\Jeux\\Kelb2\\construction\\builder.log"));
   EXPECT_EQ(l.cache, fs::path(L"E:\\Cache Kelb2"));
-  EXPECT_EQ(l.user, g_folders.saved_games / L"Kelb2 Vorovi");
+  EXPECT_EQ(l.user, TestKnownFolders().saved_games / L"Kelb2 Vorovi");
 }
 
 TEST_F(LayoutTest, SavesFallBackToProfileThenToTheGameFolder) {
-  g_folders.saved_games.clear();
-  EXPECT_EQ(MakeLayout(root_, Settings{}).user, g_folders.profile / L"Saved Games" / L"Kelb2 Vorovi");
+  TestKnownFolders().saved_games.clear();
+  EXPECT_EQ(MakeLayout(root_, Settings{}).user, TestKnownFolders().profile / L"Saved Games" / L"Kelb2 Vorovi");
 
-  g_folders.profile.clear();
+  TestKnownFolders().profile.clear();
   const Layout l = MakeLayout(root_, Settings{});
   EXPECT_EQ(l.user, l.game / L"user");
 }
 
 TEST_F(LayoutTest, WithoutAnyKnownFolderEverythingSitsNextToTheLauncher) {
-  g_folders = {};
+  TestKnownFolders() = {};
   const Layout l = MakeLayout(root_, Settings{});
   EXPECT_EQ(l.game, root_ / L"game");
   EXPECT_EQ(l.cache, root_ / L"cache");
@@ -143,6 +123,52 @@ TEST(Utf8, RoundTripsAstralAndAccentedText) {
 
 TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(Utf8ToWide("a\xFF" "b"), L"a\uFFFD" L"b");
+}
+
+// SettingsFilePath with a stand-in for the roaming application-data folder.
+class SettingsLocation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    roaming = dir_.path() / L"Roaming";
+    fs::create_directories(roaming);
+    fs::create_directories(root_);
+    UseTestKnownFolders({.roaming = roaming});
+  }
+  void TearDown() override { UseRealKnownFolders(); }
+
+  TempDir dir_;
+  fs::path roaming;
+  fs::path root_ = dir_.path() / L"launcher";
+  fs::path legacy_ = root_ / L"Kelb2Recomp.cfg";
+};
+
+TEST_F(SettingsLocation, LegacyFileIsCopiedOnceAndKept) {
+  WriteFile(legacy_, "sha1=ancien\n");
+  const fs::path target = SettingsFilePath(root_);
+  EXPECT_EQ(target, roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
+  EXPECT_EQ(ReadFile(target), "sha1=ancien\n");
+  EXPECT_TRUE(fs::exists(legacy_));
+
+  WriteFile(legacy_, "sha1=plus récent\n");
+  EXPECT_EQ(SettingsFilePath(root_), target);
+  EXPECT_EQ(ReadFile(target), "sha1=ancien\n");
+}
+
+TEST_F(SettingsLocation, NewInstallCreatesTheFolder) {
+  const fs::path target = SettingsFilePath(root_);
+  EXPECT_EQ(target, roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
+  EXPECT_TRUE(fs::is_directory(target.parent_path()));
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(SettingsLocation, WithoutRoamingFolderTheFileSitsNextToTheLauncher) {
+  TestKnownFolders().roaming.clear();
+  EXPECT_EQ(SettingsFilePath(root_), legacy_);
+}
+
+TEST_F(SettingsLocation, FolderThatCannotBeMadeFallsBackToLegacy) {
+  WriteFile(roaming / L"Kelb2 Vorovi", "a file where the folder should be");
+  EXPECT_EQ(SettingsFilePath(root_), legacy_);
 }
 
 }  // namespace

@@ -4,61 +4,72 @@
 
 #include <gtest/gtest.h>
 
-#include "config/layout.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(ParseSettings, ReadsEveryKeyAndCrLfLikeLf) {
-  const std::string lf =
-      "iso=C:\\Jeux\\kelb2.iso\ngame_dir=D:\\Kelb2\ncache_dir=E:\\cache\nclean_after=1\n"
-      "sha1=0123456789abcdef0123456789abcdef01234567\nkit_built=abc123\ndlss=yes\n";
-  std::string crlf;
-  for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-
-  for (const std::string& text : {lf, crlf}) {
-    const Settings s = ParseSettings(text);
-    EXPECT_EQ(s.iso, fs::path(L"C:\\Jeux\\kelb2.iso"));
-    EXPECT_EQ(s.game_dir, fs::path(L"D:\\Kelb2"));
-    EXPECT_EQ(s.cache_dir, fs::path(L"E:\\cache"));
-    EXPECT_TRUE(s.clean_after);
-    EXPECT_EQ(s.sha1, "0123456789abcdef0123456789abcdef01234567");
-    EXPECT_EQ(s.kit_built, "abc123");
-    EXPECT_EQ(s.dlss, "yes");
-  }
+Settings EveryKey() {
+  Settings s;
+  s.iso = L"C:\\Jeux\\kelb2.iso";
+  s.game_dir = L"D:\\Kelb2";
+  s.cache_dir = L"E:\\cache";
+  s.clean_after = true;
+  s.sha1 = "0123456789abcdef0123456789abcdef01234567";
+  s.kit_built = "abc123";
+  s.dlss = "yes";
+  return s;
 }
 
-TEST(ParseSettings, CleanAfterIsTrueOnlyForExactlyOne) {
-  const struct {
-    const char* value;
-    bool expected;
-  } cases[] = {{"1", true}, {"yes", false}, {"1 ", false}, {"", false}, {"0", false}, {"true", false}};
-  for (const auto& c : cases) {
-    // Starts from true so that a false result is the line's doing.
-    const Settings s = ParseSettings(std::string("clean_after=1\nclean_after=") + c.value + "\n");
-    EXPECT_EQ(s.clean_after, c.expected) << '"' << c.value << '"';
-  }
+Settings With(void (*change)(Settings&)) {
+  Settings s;
+  change(s);
+  return s;
 }
 
-TEST(ParseSettings, KeysMatchExactly) {
-  const Settings s = ParseSettings("ISO=C:\\a.iso\n iso=C:\\b.iso\n# iso=C:\\c.iso\nnothing here\n=x\ndlss =yes\n");
-  EXPECT_TRUE(s.iso.empty());
-  EXPECT_TRUE(s.dlss.empty());
+struct ParseCase {
+  const char* name;
+  std::string text;
+  Settings expected;
+};
+
+class ParseSettingsTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseSettingsTest, GivesTheseSettings) {
+  EXPECT_EQ(SettingsText(ParseSettings(GetParam().text)), SettingsText(GetParam().expected));
 }
 
-TEST(ParseSettings, ValueKeepsEverythingAfterTheFirstEquals) {
-  const Settings s = ParseSettings("iso=C:\\a=b\\c.iso\nkit_built==v=2\n");
-  EXPECT_EQ(s.iso, fs::path(L"C:\\a=b\\c.iso"));
-  EXPECT_EQ(s.kit_built, "=v=2");
-}
-
-TEST(ParseSettings, LastDuplicateWinsAndLastLineNeedsNoLineFeed) {
-  const Settings s = ParseSettings("sha1=aaa\n\n\nsha1=bbb\r\ndlss=no");
-  EXPECT_EQ(s.sha1, "bbb");
-  EXPECT_EQ(s.dlss, "no");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSettingsTest,
+    ::testing::Values(
+        ParseCase{"every_key", "iso=C:\\Jeux\\kelb2.iso\ngame_dir=D:\\Kelb2\ncache_dir=E:\\cache\nclean_after=1\n"
+                               "sha1=0123456789abcdef0123456789abcdef01234567\nkit_built=abc123\ndlss=yes\n",
+                  EveryKey()},
+        ParseCase{"crlf_like_lf",
+                  "iso=C:\\Jeux\\kelb2.iso\r\ngame_dir=D:\\Kelb2\r\ncache_dir=E:\\cache\r\nclean_after=1\r\n"
+                  "sha1=0123456789abcdef0123456789abcdef01234567\r\nkit_built=abc123\r\ndlss=yes\r\n",
+                  EveryKey()},
+        // clean_after is true only for exactly "1"; each case starts from
+        // true, so that false is the last line's doing.
+        ParseCase{"clean_after_yes", "clean_after=1\nclean_after=yes\n", Settings{}},
+        ParseCase{"clean_after_one_and_blank", "clean_after=1\nclean_after=1 \n", Settings{}},
+        ParseCase{"clean_after_empty", "clean_after=1\nclean_after=\n", Settings{}},
+        ParseCase{"clean_after_zero", "clean_after=1\nclean_after=0\n", Settings{}},
+        ParseCase{"clean_after_true", "clean_after=1\nclean_after=true\n", Settings{}},
+        ParseCase{"keys_match_exactly", "ISO=C:\\a.iso\n iso=C:\\b.iso\n# iso=C:\\c.iso\nnothing here\n=x\ndlss =yes\n",
+                  Settings{}},
+        ParseCase{"value_is_all_after_the_first_equals", "iso=C:\\a=b\\c.iso\nkit_built==v=2\n",
+                  With([](Settings& s) {
+                    s.iso = L"C:\\a=b\\c.iso";
+                    s.kit_built = "=v=2";
+                  })},
+        ParseCase{"last_duplicate_wins_and_last_line_needs_no_line_feed", "sha1=aaa\n\n\nsha1=bbb\r\ndlss=no",
+                  With([](Settings& s) {
+                    s.sha1 = "bbb";
+                    s.dlss = "no";
+                  })}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(Settings, EmptyOrMissingFileGivesDefaults) {
   TempDir dir;
@@ -146,56 +157,6 @@ TEST(Settings, SaveReplacesAnExistingFile) {
   SaveSettings(s, file);
   EXPECT_EQ(LoadSettings(file).dlss, "yes");
   EXPECT_TRUE(LoadSettings(file).iso.empty());
-}
-
-// SettingsFilePath with a stand-in for the roaming application-data folder.
-class SettingsLocation : public ::testing::Test {
- protected:
-  static fs::path roaming;
-  static fs::path Lookup(KnownFolderId id, const wchar_t*) {
-    return id == KnownFolderId::RoamingAppData ? roaming : fs::path();
-  }
-  void SetUp() override {
-    roaming = dir_.path() / L"Roaming";
-    fs::create_directories(roaming);
-    fs::create_directories(root_);
-    SetKnownFolderLookup(&Lookup);
-  }
-  void TearDown() override { SetKnownFolderLookup(nullptr); }
-
-  TempDir dir_;
-  fs::path root_ = dir_.path() / L"launcher";
-  fs::path legacy_ = root_ / L"Kelb2Recomp.cfg";
-};
-fs::path SettingsLocation::roaming;
-
-TEST_F(SettingsLocation, LegacyFileIsCopiedOnceAndKept) {
-  WriteFile(legacy_, "sha1=ancien\n");
-  const fs::path target = SettingsFilePath(root_);
-  EXPECT_EQ(target, roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
-  EXPECT_EQ(ReadFile(target), "sha1=ancien\n");
-  EXPECT_TRUE(fs::exists(legacy_));
-
-  WriteFile(legacy_, "sha1=plus récent\n");
-  EXPECT_EQ(SettingsFilePath(root_), target);
-  EXPECT_EQ(ReadFile(target), "sha1=ancien\n");
-}
-
-TEST_F(SettingsLocation, NewInstallCreatesTheFolder) {
-  const fs::path target = SettingsFilePath(root_);
-  EXPECT_EQ(target, roaming / L"Kelb2 Vorovi" / L"Kelb2Recomp.cfg");
-  EXPECT_TRUE(fs::is_directory(target.parent_path()));
-  EXPECT_FALSE(fs::exists(target));
-}
-
-TEST_F(SettingsLocation, WithoutRoamingFolderTheFileSitsNextToTheLauncher) {
-  roaming.clear();
-  EXPECT_EQ(SettingsFilePath(root_), legacy_);
-}
-
-TEST_F(SettingsLocation, FolderThatCannotBeMadeFallsBackToLegacy) {
-  WriteFile(roaming / L"Kelb2 Vorovi", "a file where the folder should be");
-  EXPECT_EQ(SettingsFilePath(root_), legacy_);
 }
 
 }  // namespace

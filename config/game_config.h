@@ -1,0 +1,13 @@
+#pragma once
+// The game's kelb2.toml (disc image, cache and saves folders) and the one-time
+// carry-over of saves from the game folder to the saves folder.
+
+#include <string>
+
+#include "config/layout.h"
+#include "config/settings.h"
+
+// Carries old saves over, then sets the three keys the launcher owns in
+// game/kelb2.toml, leaving every other line as it was. On false, `message`
+// says why (in French) and the file is untouched.
+bool WriteGameConfig(const Layout& layout, const Settings& settings, std::string& message);

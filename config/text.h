@@ -1,0 +1,35 @@
+#pragma once
+// Text as the launcher handles it: UTF-8 in narrow strings (interface, log,
+// its own files), UTF-16 for Windows paths and command lines, and errors put
+// into words for the user. The conversions use the standard library only.
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+// Malformed input never fails: each bad sequence becomes U+FFFD, as the
+// Windows conversions do.
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
+
+// A path read from, and written to, the launcher's own UTF-8 files.
+std::filesystem::path PathFromUtf8(std::string_view text);
+std::string PathUtf8(const std::filesystem::path& path);
+
+// A path as log lines and messages show it: "/" separators, UTF-8.
+std::string PathText(const std::filesystem::path& path);
+
+// A Windows error code as the system words it, in UTF-8, without the final
+// line break; "erreur N" when the system has no words for it.
+std::string SystemMessage(unsigned long code);
+
+// A filesystem error in words for the user (French where we know the case).
+std::string ErrorText(const std::error_code& ec);
+
+// Words for an exception that escaped a thread, so that it ends a run or a
+// check with a message instead of ending the process: the system's text for
+// filesystem and system errors (with the path concerned), French for the few
+// cases we know, what() otherwise. Never throws.
+std::string ExceptionText(std::exception_ptr error) noexcept;

@@ -1,0 +1,54 @@
+#include "config/text.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <new>
+
+std::string SystemMessage(unsigned long code) {
+  wchar_t* buffer = nullptr;
+  const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const DWORD n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::wstring text = n ? std::wstring(buffer, n) : std::wstring();
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) text.pop_back();
+  if (text.empty()) return "erreur " + std::to_string(code);
+  return WideToUtf8(text);
+}
+
+std::string ErrorText(const std::error_code& ec) {
+  if (ec.category() == std::system_category()) return SystemMessage(static_cast<unsigned long>(ec.value()));
+  switch (static_cast<std::errc>(ec.value())) {
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted: return "accès refusé";
+    case std::errc::filename_too_long: return "chemin trop long";
+    case std::errc::invalid_argument: return "nom de fichier invalide";
+    case std::errc::io_error: return "erreur de lecture";
+    case std::errc::no_space_on_device: return "disque plein";
+    default: return ec.message();
+  }
+}
+
+std::string ExceptionText(std::exception_ptr error) noexcept {
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::filesystem::filesystem_error& e) {
+      std::string text = ErrorText(e.code());
+      if (!e.path1().empty()) text += " (" + PathText(e.path1()) + ")";
+      return text;
+    } catch (const std::system_error& e) {
+      return ErrorText(e.code());
+    } catch (const std::bad_alloc&) {
+      return "mémoire insuffisante";
+    } catch (const std::exception& e) {
+      return e.what();
+    } catch (...) {
+      return "erreur inconnue";
+    }
+  } catch (...) {
+    // Building the text itself failed (out of memory): an empty message
+    // still lets the caller end the run.
+    return {};
+  }
+}

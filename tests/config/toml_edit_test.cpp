@@ -1,0 +1,86 @@
+#include "config/toml_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <toml++/toml.h>
+
+namespace {
+
+std::string Edit(std::string_view text, std::string_view section, std::string_view key, std::string_view value) {
+  std::vector<std::string> lines = SplitTomlLines(text);
+  SetTomlKey(lines, section, key, value);
+  return JoinTomlLines(lines);
+}
+
+TEST(SetTomlKey, PlacesTheKeyWhereAReaderExpectsIt) {
+  const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"empty file gets the section", "", "[title]\ngame_root = \"v\"\n"},
+      {"other section: blank line then ours", "[app]\nx = 1\n", "[app]\nx = 1\n\n[title]\ngame_root = \"v\"\n"},
+      {"no blank line added after a blank last line", "[app]\n\n", "[app]\n\n[title]\ngame_root = \"v\"\n"},
+      {"existing key replaced in place", "# top\n[title]\ngame_root = \"old\" # note\nother = 2\n",
+       "# top\n[title]\ngame_root = \"v\"\nother = 2\n"},
+      {"tabs and no spaces around =", "[title]\n\tgame_root=\"old\"\n", "[title]\ngame_root = \"v\"\n"},
+      {"blank before = still matches", "[title]\ngame_root \t = 1\n", "[title]\ngame_root = \"v\"\n"},
+      {"inserted after the section's last line, before the blanks",
+       "[title]\nname = \"k\"\n\n\n[app]\nx = 1\n", "[title]\nname = \"k\"\ngame_root = \"v\"\n\n\n[app]\nx = 1\n"},
+      {"inserted at the end of the last section", "[title]\nname = \"k\"\n\n",
+       "[title]\nname = \"k\"\ngame_root = \"v\"\n\n"},
+      {"right after a bare header", "[title]\n\n[app]\n", "[title]\ngame_root = \"v\"\n\n[app]\n"},
+      {"longer name is another key", "[title]\ngame_root_old = 1\n",
+       "[title]\ngame_root_old = 1\ngame_root = \"v\"\n"},
+      {"key of another section is left alone", "[app]\ngame_root = 1\n",
+       "[app]\ngame_root = 1\n\n[title]\ngame_root = \"v\"\n"},
+      {"key before any header belongs to no section", "game_root = 1\n",
+       "game_root = 1\n\n[title]\ngame_root = \"v\"\n"},
+      {"header with an inner space is not ours", "[ title]\ngame_root = 1\n",
+       "[ title]\ngame_root = 1\n\n[title]\ngame_root = \"v\"\n"},
+      {"indented header with a trailing comment is ours", "  [title] # jeu\nx = 1\n",
+       "  [title] # jeu\nx = 1\ngame_root = \"v\"\n"},
+      {"only the first key line is replaced", "[title]\ngame_root = 1\ngame_root = 2\n",
+       "[title]\ngame_root = \"v\"\ngame_root = 2\n"},
+      {"sub-table header ends the section", "[title]\na = 1\n[title.sub]\nb = 2\n",
+       "[title]\na = 1\ngame_root = \"v\"\n[title.sub]\nb = 2\n"},
+      {"case matters", "[Title]\nGame_root = 1\n", "[Title]\nGame_root = 1\n\n[title]\ngame_root = \"v\"\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Edit(c.before, "title", "game_root", "\"v\""), c.after) << c.name;
+  }
+}
+
+TEST(SetTomlKey, RepeatedSectionGetsTheKeyInItsLastCopy) {
+  EXPECT_EQ(Edit("[title]\na = 1\n\n[app]\n[title]\nb = 2\n", "title", "game_root", "1"),
+            "[title]\na = 1\n\n[app]\n[title]\nb = 2\ngame_root = 1\n");
+}
+
+TEST(SplitTomlLines, DropsOneCarriageReturnPerLine) {
+  EXPECT_EQ(SplitTomlLines("a\r\nb\r\r\n\nc"), (std::vector<std::string>{"a", "b\r", "", "c"}));
+  EXPECT_EQ(JoinTomlLines({"a", "", "b"}), "a\n\nb\n");
+}
+
+TEST(TomlQuote, EscapesWhatABasicStringCannotHold) {
+  const struct {
+    std::string text;
+    const char* quoted;
+  } cases[] = {
+      {"C:\\Jeux\\kelb2.iso", "\"C:\\\\Jeux\\\\kelb2.iso\""},
+      {"a \"b\"", "\"a \\\"b\\\"\""},
+      {"Jeux vidéo — été", "\"Jeux vidéo — été\""},
+      {std::string("a\tb\x01\x7F", 6), "\"a\\u0009b\\u0001\\u007F\\u0000\""},
+      {"", "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TomlQuote(c.text), c.quoted);
+}
+
+TEST(TomlQuote, AParserReadsTheTextBack) {
+  for (const std::string& text : std::vector<std::string>{"C:\\Program Files\\Kelb2PC", "D:\\a \"b\" \\\\c\\", "E:\\Élodie \xF0\x9F\x8E\xAE",
+                                 std::string("x\x01y\nz", 5)}) {
+    const toml::table table = toml::parse("k = " + TomlQuote(text) + "\n");
+    EXPECT_EQ(table["k"].value<std::string>(), text);
+  }
+}
+
+}  // namespace
