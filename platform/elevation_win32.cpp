@@ -8,6 +8,7 @@
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/folder_grant.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -55,5 +56,5 @@ int PrepareDir(const fs::path& folder) {
   const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
   if (length > 0 && length < MAX_PATH) system_folder.assign(buffer, length);
 
-  return RunGrant(GrantCommandLine(system_folder, folder)).value_or(kPrepareToolNotStarted);
+  return RunHiddenAndWait(GrantCommandLine(system_folder, folder)).value_or(kPrepareToolNotStarted);
 }

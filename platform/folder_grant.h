@@ -3,7 +3,6 @@
 // from the elevation so they can be checked on their own.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 // True for a place the preparation must never open to every local user: the
@@ -17,7 +16,3 @@ bool IsGrantRefused(const std::filesystem::path& folder);
 // rights on `folder`, inherited by files and sub-folders, applied to what is
 // already inside, without success messages.
 std::wstring GrantCommandLine(const std::filesystem::path& system_folder, const std::filesystem::path& folder);
-
-// Runs `command_line` without a window and waits for it: its exit code (1 when
-// it cannot be read), or nothing when it could not be started.
-std::optional<int> RunGrant(std::wstring command_line);

@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -125,20 +126,4 @@ bool IsGrantRefused(const fs::path& folder) {
 std::wstring GrantCommandLine(const fs::path& system_folder, const fs::path& folder) {
   return QuoteCommandLine({(system_folder / L"icacls.exe").wstring(), folder.wstring(), L"/grant",
                            L"*S-1-5-32-545:(OI)(CI)M", L"/T", L"/Q"});
-}
-
-std::optional<int> RunGrant(std::wstring command_line) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &startup, &process)) {
-    return std::nullopt;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 1;
-  if (!GetExitCodeProcess(process.hProcess, &code)) code = 1;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
 }

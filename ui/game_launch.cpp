@@ -1,11 +1,9 @@
 #include "ui/game_launch.h"
 
-#include <windows.h>
-
 #include <system_error>
 
-#include "build/game_config.h"
-#include "platform/command_line.h"
+#include "config/game_config.h"
+#include "platform/process.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -36,20 +34,5 @@ void LaunchGame(Ui& ui) {
   args.push_back(L"--app.cache_root=" + ui.layout.cache.wstring());
   args.push_back(L"--app.user_root=" + ui.layout.user.wstring());
 
-  ui.status = StartGameProcess(args, ui.layout.game) ? "Bonne course !" : "Impossible de lancer le jeu.";
-}
-
-bool StartGameProcess(const std::vector<std::wstring>& args, const fs::path& working_dir) {
-  // CreateProcessW may write into the command line, so it gets its own buffer.
-  std::wstring command_line = QuoteCommandLine(args);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(),
-                      &startup, &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return true;
+  ui.status = StartDetachedProcess(args, ui.layout.game) ? "Bonne course !" : "Impossible de lancer le jeu.";
 }

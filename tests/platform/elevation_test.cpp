@@ -17,6 +17,7 @@
 
 #include "platform/command_line.h"
 #include "platform/folder_grant.h"
+#include "platform/process.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -136,7 +137,7 @@ class LinkToWindowsTest : public ::testing::Test {
       link_ = dir_.path() / L"lien vers windows";
       const std::wstring command = QuoteCommandLine(
           {(SystemFolder() / L"cmd.exe").wstring(), L"/c", L"mklink", L"/J", link_.wstring(), WindowsFolder().wstring()});
-      ASSERT_EQ(RunGrant(command), 0);
+      ASSERT_EQ(RunHiddenAndWait(command), 0);
     }
     ASSERT_TRUE(fs::is_directory(link_ / L"System32")) << link_ << " does not lead to the Windows folder";
   }
@@ -167,13 +168,13 @@ TEST(GrantCommandLine, SystemFolderWithSpacesIsQuoted) {
   EXPECT_EQ(SplitBack(line).front(), L"C:\\Mon Windows\\System32\\icacls.exe");
 }
 
-TEST(RunGrant, GivesTheToolsOwnExitCode) {
-  EXPECT_EQ(RunGrant(QuoteCommandLine({(SystemFolder() / L"cmd.exe").wstring(), L"/c", L"exit 5"})), 5);
+TEST(RunHiddenAndWait, GivesTheToolsOwnExitCode) {
+  EXPECT_EQ(RunHiddenAndWait(QuoteCommandLine({(SystemFolder() / L"cmd.exe").wstring(), L"/c", L"exit 5"})), 5);
 }
 
-TEST(RunGrant, GivesNothingWhenTheToolCannotStart) {
+TEST(RunHiddenAndWait, GivesNothingWhenTheToolCannotStart) {
   TempDir dir;
-  EXPECT_EQ(RunGrant(QuoteCommandLine({(dir.path() / L"icacls.exe").wstring(), L"x"})), std::nullopt);
+  EXPECT_EQ(RunHiddenAndWait(QuoteCommandLine({(dir.path() / L"icacls.exe").wstring(), L"x"})), std::nullopt);
 }
 
 TEST(PrepareDir, CreatesMissingParentsAndSucceeds) {

@@ -1,0 +1,46 @@
+#pragma once
+// Every child process the launcher starts: a build tool run hidden inside a
+// job with its merged output read through one pipe, the game started on its
+// own, and a short helper waited for.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A piece of a tool's output, bytes as the tool wrote them; pieces cut lines
+// anywhere.
+using OutputCallback = std::function<void(std::string_view bytes)>;
+
+struct ProcessResult {
+  bool started = false;         // the child was created and resumed
+  bool cancelled = false;       // `cancel` was seen while it ran and the job was ended
+  std::uint32_t exit_code = 1;  // once the child has ended
+  std::string error;            // why it did not start, or why its output was lost (UTF-8)
+};
+
+// Runs args[0] (a full path, or a bare name Windows looks up itself) with the
+// other arguments, in `working_dir` (the launcher's own when empty), with
+// exactly `environment_block` ("NAME=value\0...\0\0", as CreateProcessW takes
+// it). `on_output` is called on a reader thread. `cancel` is looked at every
+// 100 ms. Returns once the child has ended and every handle is closed.
+ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                         const std::wstring& environment_block, const OutputCallback& on_output,
+                         const std::atomic<bool>& cancel);
+
+// The reader thread's body: reads `pipe` (a HANDLE to a pipe's read end) in
+// 4096-byte pieces until every writer has gone.
+void ReadPipe(void* pipe, const OutputCallback& on_output);
+
+// Starts args[0] with the whole list as its command line, in `working_dir`,
+// with its own window and the launcher's environment. True when the process
+// was created; it is neither waited for nor tracked.
+bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);
+
+// Runs `command_line` without a window and waits for it: its exit code (1 when
+// it cannot be read), or nothing when it could not be started.
+std::optional<int> RunHiddenAndWait(std::wstring command_line);
