@@ -6,7 +6,7 @@
 #include "disc/disc_image.h"
 #include "disc/sha1.h"
 
-namespace builder {
+namespace disc {
 
 namespace {
 
@@ -96,4 +96,4 @@ XexInfo IdentifyXex(std::span<const std::uint8_t> xex) {
   return info;
 }
 
-}  // namespace builder
+}  // namespace disc

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace builder {
+namespace disc {
 
 // The title identifier Kelb 2 carries in its executable.
 inline constexpr std::uint32_t kKelb2TitleId = 0x4B4C0002;
@@ -52,4 +52,4 @@ struct XexInfo {
 IsoCheck CheckIso(const std::filesystem::path& image);
 XexInfo IdentifyXex(std::span<const std::uint8_t> xex);
 
-}  // namespace builder
+}  // namespace disc

@@ -1,6 +1,6 @@
 #pragma once
 // SHA-1 (FIPS 180-4) and the fingerprints built on it: the hex form used for
-// default.xex, and the Git blob form used to check the pinned downloads.
+// default.xex, and the Git blob form the pinned downloads are checked against.
 
 #include <array>
 #include <cstddef>
@@ -29,19 +29,6 @@ std::string Sha1Hex(std::span<const std::uint8_t> bytes);
 // The object id Git gives the file's content as a blob; empty when the file
 // cannot be read completely (missing, no access, changed while read).
 std::string GitBlobSha1(const std::filesystem::path& file);
-
-// A downloaded file known by its size and Git blob id.
-struct PinnedFile {
-  std::string remote_path;
-  std::string local_name;  // the subject of every message about the file
-  std::uint64_t size = 0;
-  std::string blob_sha1;
-};
-
-// True when the file is exactly the pinned one; otherwise the message says why
-// (it is left untouched on success).
-bool VerifyPinnedFile(const std::filesystem::path& file, const PinnedFile& pinned,
-                      std::string& message);
 
 // The block functions behind Sha1, exposed so both paths can be checked
 // against the same vectors. Each hashes `blocks` whole 64-byte blocks.

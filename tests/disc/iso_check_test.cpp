@@ -11,18 +11,18 @@
 namespace {
 
 using namespace make_disc;
-using builder::CheckIso;
-using builder::IdentifyXex;
-using builder::IsoCheck;
-using builder::TestedVersions;
-using builder::XexInfo;
+using disc::CheckIso;
+using disc::IdentifyXex;
+using disc::IsoCheck;
+using disc::TestedVersions;
+using disc::XexInfo;
 
 TEST(TestedVersions, AreTheReferenceExecutable) {
   ASSERT_EQ(TestedVersions.size(), 1u);
   EXPECT_EQ(TestedVersions[0].sha1, Sha1Hex(MakeReferenceXex()));
   EXPECT_EQ(TestedVersions[0].label,
             "Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)");
-  EXPECT_EQ(builder::kKelb2TitleId, kReferenceTitleId);
+  EXPECT_EQ(disc::kKelb2TitleId, kReferenceTitleId);
 }
 
 std::vector<std::uint8_t> Header(std::uint32_t count, std::vector<std::uint32_t> words) {
