@@ -10,7 +10,7 @@
 
 #include "app/look.h"
 #include "app/window.h"
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <future>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "disc/iso_check.h"
 #include "ui/ui.h"
 
@@ -11,7 +11,7 @@ void StartIsoCheck(Ui& ui) {
   // The task owns its path: the UI may clear or replace Ui::iso_path while
   // the check runs.
   ui.iso_future = std::async(std::launch::async,
-                             [image = ui.iso_path]() { return builder::CheckIso(image); });
+                             [image = ui.iso_path]() { return disc::CheckIso(image); });
 }
 
 void StartBuild(Ui& ui) {

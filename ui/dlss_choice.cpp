@@ -1,6 +1,6 @@
 #include "ui/dlss_choice.h"
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "config/settings.h"
 #include "ui/actions.h"

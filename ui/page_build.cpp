@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "platform/shell.h"

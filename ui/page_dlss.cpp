@@ -1,6 +1,6 @@
 #include <string>
 
-#include "build/dlss_files.h"
+#include "builder/dlss_files.h"
 #include "config/layout.h"
 #include "platform/shell.h"
 #include "ui/dlss_choice.h"

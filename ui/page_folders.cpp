@@ -4,10 +4,11 @@
 #include <string>
 #include <system_error>
 
-#include "build/game_config.h"
+#include "config/game_config.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "config/space_needed.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -19,12 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kGameSpaceNeeded = 6442450944;   // 6 GiB
-constexpr std::uint64_t kCacheSpaceNeeded = 1073741824;  // 1 GiB
-
 std::string Gigabytes(std::uint64_t bytes) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f Go", static_cast<double>(bytes) / 1073741824.0);
+  std::snprintf(text, sizeof text, "%.1f Go", static_cast<double>(bytes) / static_cast<double>(kGiB));
   return text;
 }
 

@@ -3,7 +3,7 @@
 #include <future>
 #include <string>
 
-#include "build/exception_text.h"
+#include "config/text.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "disc/iso_check.h"
@@ -35,14 +35,14 @@ void CollectIsoCheck(Ui& ui) {
       ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     return;
   }
-  builder::IsoCheck check;
+  disc::IsoCheck check;
   try {
     check = ui.iso_future.get();
   } catch (...) {
     // CheckIso reports its refusals itself; whatever still escapes it must
     // not end the launcher, and is a refusal like any other.
-    check = builder::IsoCheck{};
-    check.message = "La lecture du disque a échoué : " + builder::ExceptionText(std::current_exception()) + ".";
+    check = disc::IsoCheck{};
+    check.message = "La lecture du disque a échoué : " + ExceptionText(std::current_exception()) + ".";
   }
   // "Changer d'ISO" on the ready page leaves a running check behind; its
   // verdict is for an image no longer chosen, and "Continuer" would build
@@ -64,7 +64,7 @@ void Continue(Ui& ui) {
 }
 
 void Verdict(Ui& ui) {
-  const builder::IsoCheck& check = *ui.iso_check;
+  const disc::IsoCheck& check = *ui.iso_check;
   if (!check.ok) {
     ColoredParagraph(kError, check.message);
     return;

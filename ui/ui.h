@@ -39,8 +39,8 @@ struct Ui {
   ImFont* bold_font = nullptr;         // null means the current font
   float font_size = 17.0f;             // before the DPI scale, which the style applies
   std::filesystem::path iso_path;
-  std::future<builder::IsoCheck> iso_future;  // dropping a running check waits for it
-  std::optional<builder::IsoCheck> iso_check;
+  std::future<disc::IsoCheck> iso_future;  // dropping a running check waits for it
+  std::optional<disc::IsoCheck> iso_check;
   bool accept_untested = false;
   bool ms_consent = false;
   bool nvidia_consent = false;

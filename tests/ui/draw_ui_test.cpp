@@ -7,12 +7,13 @@
 #include <memory>
 #include <string>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "fakes/minimal_kit.h"
 #include "imgui_internal.h"
+#include "support/known_folders.h"
 #include "support/temp_dir.h"
 #include "tests/ui/harness.h"
 #include "ui/ui.h"
@@ -22,26 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path g_known_folders;
-
-// Known folders inside the test's folder, so the settings file is ours.
-fs::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
-  switch (id) {
-    case KnownFolderId::ProgramFiles: return g_known_folders / L"Program Files";
-    case KnownFolderId::LocalAppData: return g_known_folders / L"Local";
-    case KnownFolderId::RoamingAppData: return g_known_folders / L"Roaming";
-    case KnownFolderId::SavedGames: return g_known_folders / L"Saved Games";
-    case KnownFolderId::Profile: return g_known_folders / L"Profile";
-  }
-  return {};
-}
-
 class DrawUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_known_folders = dir_.path() / L"Dossiers";
-    fs::create_directories(g_known_folders / L"Roaming");
-    SetKnownFolderLookup(&TestKnownFolder);
+    UseTestKnownFolders(dir_.path() / L"Dossiers");
     WriteMinimalKit(root_);
     ui_.root = root_;
     ui_.layout = MakeLayout(root_, Settings{});
@@ -50,7 +35,7 @@ class DrawUiTest : public ::testing::Test {
     builder_ = std::make_unique<builder::Builder>(ui_.layout);
     ui_.builder = builder_.get();
   }
-  void TearDown() override { SetKnownFolderLookup(nullptr); }
+  void TearDown() override { UseRealKnownFolders(); }
 
   void RecordInstalledGame() {
     Settings s;

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "build/builder.h"
-#include "build/refkit.h"
+#include "builder/builder.h"
+#include "support/refkit.h"
 #include "config/kit.h"
 #include "fakes/elevation_fake.h"
 #include "fakes/shell_fake.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "build/refkit.h"
+#include "support/refkit.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/game_launch.h"
 

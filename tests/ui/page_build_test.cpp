@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "fakes/shell_fake.h"
 #include "imgui_internal.h"
 #include "tests/ui/page_fixture.h"

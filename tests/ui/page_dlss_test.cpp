@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"
 

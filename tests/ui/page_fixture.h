@@ -15,12 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
 #include "fakes/minimal_kit.h"
 #include "fakes/shell_fake.h"
+#include "support/known_folders.h"
 #include "support/temp_dir.h"
 #include "tests/ui/harness.h"
 #include "tools/make_disc/make_disc.h"
@@ -28,18 +29,8 @@
 
 namespace page_fixture {
 
+// Where the test's known folders live.
 inline std::filesystem::path g_known_folders;
-
-inline std::filesystem::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
-  switch (id) {
-    case KnownFolderId::ProgramFiles: return g_known_folders / L"Program Files";
-    case KnownFolderId::LocalAppData: return g_known_folders / L"Local";
-    case KnownFolderId::RoamingAppData: return g_known_folders / L"Roaming";
-    case KnownFolderId::SavedGames: return g_known_folders / L"Saved Games";
-    case KnownFolderId::Profile: return g_known_folders / L"Profile";
-  }
-  return {};
-}
 
 // Never a real window: the stand-in dialogs only record it.
 inline const HWND kOwner = reinterpret_cast<HWND>(std::uintptr_t{0x4b32});
@@ -51,8 +42,7 @@ class PageTest : public ::testing::Test {
   void SetUp() override {
     shell_fake::Reset();
     g_known_folders = dir_.path() / L"Dossiers";
-    std::filesystem::create_directories(g_known_folders / L"Roaming");
-    SetKnownFolderLookup(&TestKnownFolder);
+    UseTestKnownFolders(g_known_folders);
     WriteMinimalKit(root_);
     ui_.hwnd = kOwner;
     ui_.root = root_;
@@ -65,7 +55,7 @@ class PageTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseCheck();  // a check still held would block the end of the test
-    SetKnownFolderLookup(nullptr);
+    UseRealKnownFolders();
   }
 
   // A disc image holding `root`, in the test's folder.
@@ -112,7 +102,7 @@ class PageTest : public ::testing::Test {
   void HoldCheckOf(const std::filesystem::path& image) {
     ui_.iso_future = std::async(std::launch::async, [gate = gate_.get_future(), image, this]() {
       gate.wait();
-      builder::IsoCheck check = builder::CheckIso(image);
+      disc::IsoCheck check = disc::CheckIso(image);
       held_check_finished_ = true;
       return check;
     });

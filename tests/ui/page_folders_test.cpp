@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "build/fake_files.h"
+#include "fakes/files_fake.h"
 #include "fakes/elevation_fake.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"

@@ -161,7 +161,7 @@ TEST_F(PageHomeTest, PlayWithTheImageGoneLeadsToTheDiscPageAndItsMessage) {
 
 TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
   ui_.iso_path = dir_.path() / L"autre.iso";
-  ui_.iso_check = builder::IsoCheck{};
+  ui_.iso_check = disc::IsoCheck{};
   ui_.accept_untested = true;
   ui_.status = "Bonne course !";
   Frame();

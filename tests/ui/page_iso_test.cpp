@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "disc/sha1.h"
 #include "fakes/shell_fake.h"
@@ -74,7 +74,7 @@ TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   const fs::path image = UntestedDisc(L"Kelb 2 — lent.iso", 32u << 20);
   ui_.status = "Bonne course !";
   ui_.accept_untested = true;
-  ui_.iso_check = builder::IsoCheck{};
+  ui_.iso_check = disc::IsoCheck{};
   shell_fake::Get().iso_answers.push_back(image);
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));
@@ -220,7 +220,7 @@ TEST_F(PageIsoTest, ChoosingAgainWaitsForTheCheckStillRunning) {
 
 TEST_F(PageIsoTest, FailureEscapingTheCheckIsShownAsARefusal) {
   ui_.iso_path = dir_.path() / L"Kelb 2.iso";
-  ui_.iso_future = std::async(std::launch::async, []() -> builder::IsoCheck { throw std::bad_alloc(); });
+  ui_.iso_future = std::async(std::launch::async, []() -> disc::IsoCheck { throw std::bad_alloc(); });
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   ASSERT_TRUE(ui_.iso_check.has_value());

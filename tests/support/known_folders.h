@@ -1,0 +1,46 @@
+#pragma once
+// Known folders of a made-up machine, so that a test's layout and settings
+// file never touch the real ones. UseTestKnownFolders puts them in place until
+// UseRealKnownFolders; an empty path stands for a folder Windows cannot give.
+
+#include <filesystem>
+#include <system_error>
+
+#include "config/known_folders.h"
+
+struct TestKnownFolderPaths {
+  std::filesystem::path program_files, local_app_data, roaming, saved_games, profile;
+};
+
+inline TestKnownFolderPaths& TestKnownFolders() {
+  static TestKnownFolderPaths paths;
+  return paths;
+}
+
+inline std::filesystem::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
+  const TestKnownFolderPaths& paths = TestKnownFolders();
+  switch (id) {
+    case KnownFolderId::ProgramFiles: return paths.program_files;
+    case KnownFolderId::LocalAppData: return paths.local_app_data;
+    case KnownFolderId::RoamingAppData: return paths.roaming;
+    case KnownFolderId::SavedGames: return paths.saved_games;
+    case KnownFolderId::Profile: return paths.profile;
+  }
+  return {};
+}
+
+inline void UseTestKnownFolders(TestKnownFolderPaths paths) {
+  TestKnownFolders() = std::move(paths);
+  SetKnownFolderLookup(&TestKnownFolder);
+}
+
+// All five below `base`, named as Windows names them, with the roaming one
+// (where the settings file goes) made.
+inline void UseTestKnownFolders(const std::filesystem::path& base) {
+  UseTestKnownFolders({base / L"Program Files", base / L"Local", base / L"Roaming", base / L"Saved Games",
+                       base / L"Profile"});
+  std::error_code ec;
+  std::filesystem::create_directories(base / L"Roaming", ec);
+}
+
+inline void UseRealKnownFolders() { SetKnownFolderLookup(nullptr); }
