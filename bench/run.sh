@@ -2,7 +2,8 @@
 # run.sh: benchmarks of the disc check (SHA-1 throughput, Git blob ids, the
 # whole check on a large sparse image), each printed as a ratio against a
 # reference tool measured in the same run. A native build with the host
-# compiler: it measures the portable disc code. Not a test; CI does not run it.
+# compiler (the project's own CMake): it measures the portable disc code.
+# Not a test; CI does not run it.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +16,7 @@ if ! command -v openssl >/dev/null; then
   "${sudo[@]}" apt-get install -y -q openssl
 fi
 
-c++ -std=c++20 -O2 -DNDEBUG -I"$root" \
-  "$root"/disc/*.cpp "$root/tools/make_disc/make_disc.cpp" "$root/bench/disc_bench.cpp" \
-  -o "$out/disc_bench"
-"$out/disc_bench" "$out/work"
+"$root/bench/configure.sh" "$out/cmake" native
+cmake --build "$out/cmake" --target disc_bench >/dev/null
+"$out/cmake/bench/disc_bench" "$out/work"
 rm -rf "$out/work"

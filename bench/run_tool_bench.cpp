@@ -17,8 +17,10 @@
 #include <string>
 #include <system_error>
 
-#include "build/builder.h"
-#include "build/process_win32.h"
+#include "builder/builder.h"
+#include "builder/tool_env.h"
+#include "builder/tool_output.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -79,8 +81,12 @@ int wmain(int argc, wchar_t** argv) {
   const double sink = Best([&] {
     sink_lines = 0;
     const std::atomic<bool> never{false};
-    builder::RunProcess(
-        args, {}, builder::ReadEnvironment(), [&](std::string_view) { ++sink_lines; }, never);
+    const builder::LineCallback count = [&](std::string_view) { ++sink_lines; };
+    builder::LineSplitter splitter;
+    RunProcess(
+        args, {}, builder::EnvironmentBlock(builder::ReadEnvironment()),
+        [&](std::string_view bytes) { builder::SplitLines(splitter, bytes, count); }, never);
+    builder::FlushLines(splitter, count);
   });
   if (sink_lines != kLines) {
     std::fprintf(stderr, "run_tool_bench: the sink saw %lld lines\n", sink_lines);

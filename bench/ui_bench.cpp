@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/look.h"
-#include "build/builder.h"
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"

@@ -22,8 +22,8 @@ if [[ ${1:-} == --keep ]]; then
 fi
 
 "$here/setup.sh"
-export WINEPREFIX=$build/wineprefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$build/wineprefix
+. "$here/wine-env.sh"
 "$here/wine-prefix.sh" "$WINEPREFIX"
 
 # Its own build folder: the test build keeps the DLSS pins empty.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# test.sh — sets up the machine, builds everything and runs the whole test suite
-# under Wine (GUI tests under Xvfb), then the fuzz targets briefly.
+# test.sh — sets up the machine, builds everything (benchmarks included) and
+# runs the whole test suite under Wine (GUI tests under Xvfb), then the fuzz
+# targets briefly. The work tree is left as it was: everything lands in out/.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -8,7 +9,8 @@ out=$top/out/win
 
 "$here/build.sh" "$out"
 
-export WINEPREFIX=$out/wineprefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
+WINEPREFIX=$out/wineprefix
+. "$here/wine-env.sh"
 # One wine server for the whole run, detached from ctest's pipes: otherwise each
 # test waits for the server to let go of ctest's output pipe.
 wineserver -k 2>/dev/null || true
@@ -30,9 +32,13 @@ xvfb-run -a bash -c '
   ctest --test-dir "$1" --output-on-failure --timeout 300 -L gui || status=$?
   wineserver -k 2>/dev/null || true
   exit "$status"' gui "$out"
-# The latest screenshot of each page, shown in the README.
-mkdir -p "$top/docs/screenshots"
-cp "$out"/tests/app/screenshots/*.png "$top/docs/screenshots/"
+# The pictures of this run stay in the build tree (tests/app/screenshots);
+# scripts/refresh-screenshots.sh puts them in the README when that is meant.
+
+# The Windows benchmarks were built with everything else; the native one is
+# built here, so that none of them rots unseen.
+"$top/bench/configure.sh" "$top/out/bench-native" native
+cmake --build "$top/out/bench-native" --target disc_bench >/dev/null
 
 if [[ -x $here/fuzz.sh ]]; then
   "$here/fuzz.sh" 30

@@ -5,8 +5,8 @@
 prefix=$1
 [ -f "$prefix/.kelb2-ready" ] && exit 0
 mkdir -p "$prefix"
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$prefix
+. "$(dirname "$0")/wine-env.sh"
 (
   flock 9
   [ -f "$prefix/.kelb2-ready" ] && exit 0

@@ -29,8 +29,8 @@ for tool in xdotool wine wineserver; do
   command -v "$tool" >/dev/null || { echo "first_run_walk: $tool is missing (scripts/setup.sh)" >&2; exit 1; }
 done
 
-export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=-all LANG=C.UTF-8
-export WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$prefix
+. "$scripts/wine-env.sh"
 "$scripts/wine-prefix.sh" "$prefix"
 
 launcher_pid=
