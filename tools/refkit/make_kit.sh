@@ -69,7 +69,7 @@ cp "$tool" "$kit/tools/xwin/xwin.exe"
 cp "$tool" "$out/curl.exe"
 cp "$tool" "$out/refkit_tool.exe"
 
-# The commit the launcher pins (build/dlss_files.h).
+# The commit the launcher pins (builder/dlss_files.h).
 dlss_commit=9981c6350dc58c0ce21f024fd65e31e851c31689
 server=$out/server/NVIDIA/DLSS/$dlss_commit
 rm -rf "$out/server"

@@ -25,6 +25,14 @@
 // curl.exe serves files from the folder REFKIT_CURL_ROOT, or else from the
 // folder "server" beside itself: the URL's path, host excluded, is the file's
 // path below it.
+//
+// Sections, in this order:
+//   1. Text, environment, paths and whole files   Utf8 … ReadWholeFile
+//   2. The steering script                        Split … RunActions
+//   3. cmake.exe: configure, then --build          OptionValue … CmakeBuild
+//   4. xwin.exe                                    Xwin
+//   5. curl.exe                                    Curl
+//   6. Which program this copy is                  wmain
 
 #include <windows.h>
 
@@ -44,6 +52,8 @@ struct Options {
   std::wstring pid_file;
   std::vector<std::string> cache_lines;
 };
+
+// 1. Text, environment, paths and whole files.
 
 std::string Utf8(std::wstring_view text) {
   if (text.empty()) return {};
@@ -146,6 +156,8 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
   CloseHandle(file);
   return true;
 }
+
+// 2. The steering script: actions run in order before the program's own work.
 
 std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
   std::vector<std::wstring> parts;
@@ -261,6 +273,9 @@ void RunActions(const std::wstring& script, const std::vector<std::wstring>& arg
     }
   }
 }
+
+// 3. cmake.exe: a configure that writes CMakeCache.txt from its arguments,
+// and a --build that prints Ninja's counters and lays out the game.
 
 // The value after `option` in the arguments, or empty.
 std::wstring OptionValue(const std::vector<std::wstring>& args, std::wstring_view option) {
@@ -418,6 +433,8 @@ int CmakeBuild(const std::wstring& build, const Options& options) {
   return 0;
 }
 
+// 4. xwin.exe: the Microsoft libraries' folder layout.
+
 int Xwin(const std::vector<std::wstring>& args, const Options& options) {
   if (!HasFlag(args, L"--accept-license")) {
     Err("error: the Microsoft license must be accepted with --accept-license\n");
@@ -456,6 +473,8 @@ int Xwin(const std::vector<std::wstring>& args, const Options& options) {
   }
   return 0;
 }
+
+// 5. curl.exe: files served from a local folder.
 
 int Curl(const std::vector<std::wstring>& args) {
   std::wstring output, url;
@@ -500,6 +519,8 @@ int Curl(const std::vector<std::wstring>& args) {
 }
 
 }  // namespace
+
+// 6. Which program this copy is, by its own name.
 
 int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv, argv + argc);
