@@ -34,11 +34,12 @@ double Now() {
 
 const char* StepName(int index) { return index >= 0 && index < kStepCount ? kStepNames[index] : ""; }
 
-Builder::Builder(Layout layout) : layout(std::move(layout)) {}
+Builder::Builder(Layout layout) : layout(std::move(layout)) { log_file.path = this->layout.builder_log; }
 
 Builder::~Builder() {
   cancel_requested = true;
   if (worker.joinable()) worker.join();
+  CloseLog(log_file);
 }
 
 void Builder::Start(const disc::IsoCheck& check, const Settings& settings) { StartRun(check.xex, settings, false); }
@@ -49,6 +50,11 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
   if (running) return;
   if (worker.joinable()) worker.join();
   layout = MakeLayout(layout.root, settings);
+  {
+    std::lock_guard lock(log_mutex);
+    CloseLog(log_file);
+    log_file.path = layout.builder_log;
+  }
   {
     std::lock_guard lock(mutex);
     state = BuildState{};
@@ -79,7 +85,21 @@ void Builder::Log(std::string_view line) {
     log_tail.emplace_back(line);
     while (log_tail.size() > kLogTailLines) log_tail.pop_front();
   }
-  AppendLogLine(layout.builder_log, line);
+  std::lock_guard lock(log_mutex);
+  AddLogLine(log_file, line);
+  // A chatty tool's lines go out in batches; a quiet moment never keeps one
+  // back for long.
+  const double now = Now();
+  if (now - log_flushed_at >= kLogFlushSeconds) {
+    FlushLog(log_file);
+    log_flushed_at = now;
+  }
+}
+
+void Builder::FlushLogFile() {
+  std::lock_guard lock(log_mutex);
+  FlushLog(log_file);
+  log_flushed_at = Now();
 }
 
 void Builder::SetDetail(std::string_view text, float fraction) {
@@ -89,6 +109,7 @@ void Builder::SetDetail(std::string_view text, float fraction) {
 }
 
 void Builder::SetStep(BuildStep step, StepState step_state) {
+  FlushLogFile();
   std::lock_guard lock(mutex);
   state.steps[static_cast<size_t>(step)] = step_state;
   if (step_state == StepState::Running) {
@@ -99,12 +120,18 @@ void Builder::SetStep(BuildStep step, StepState step_state) {
 
 void Builder::Fail(std::string_view message) {
   Log("ERREUR : " + std::string(message));
+  FlushLogFile();
   std::lock_guard lock(mutex);
   state.steps[static_cast<size_t>(state.current_step)] = StepState::Failed;
   state.error = message;
 }
 
 void Builder::Finish(bool succeeded) {
+  // The whole log is on disk before anyone learns that the run is over.
+  {
+    std::lock_guard lock(log_mutex);
+    CloseLog(log_file);
+  }
   std::lock_guard lock(mutex);
   state.finished = true;
   state.succeeded = succeeded;

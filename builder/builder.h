@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "builder/log_file.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -135,6 +136,13 @@ class Builder {
   BuildState state;
   std::deque<std::string> log_tail;
   double started_at = 0.0;
+
+  // Writes what is pending in builder.log.
+  void FlushLogFile();
+  static constexpr double kLogFlushSeconds = 0.1;
+  std::mutex log_mutex;  // guards log_file and is held across its writes; the UI never takes it
+  LogFile log_file;
+  double log_flushed_at = 0.0;
 };
 
 }  // namespace builder

@@ -1,15 +1,28 @@
 #pragma once
-// Appending one line to the build log, opened and closed for that line only,
-// so the file is complete whatever happens to the process and the user can
-// open it while the build runs.
+// The build log of one run: kept open while the run lasts, shared so the
+// user can open it while it grows, and written in batches. What the run has
+// flushed is on disk whatever happens to the process afterwards.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace builder {
 
-// Appends `line` and one line feed, creating the file; shares it with other
-// readers and writers. A file that cannot be written is ignored.
-void AppendLogLine(const std::filesystem::path& file, std::string_view line);
+struct LogFile {
+  std::filesystem::path path;
+  void* handle = nullptr;  // HANDLE, opened on the first flush
+  std::string pending;     // whole lines, each with its line feed
+};
+
+// Adds `line` and one line feed to what the next flush writes.
+void AddLogLine(LogFile& log, std::string_view line);
+
+// Appends what is pending to the file, creating it; a file that cannot be
+// opened or written loses those lines and is tried again at the next flush.
+void FlushLog(LogFile& log);
+
+// Flushes and closes; the next flush opens the file again.
+void CloseLog(LogFile& log);
 
 }  // namespace builder

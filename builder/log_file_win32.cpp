@@ -2,23 +2,33 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace builder {
 
-void AppendLogLine(const std::filesystem::path& file, std::string_view line) {
-  HANDLE handle = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return;
-  // One write for the line and its end, so a reader never sees one without
-  // the other.
-  std::string text;
-  text.reserve(line.size() + 1);
-  text.append(line);
-  text += '\n';
-  DWORD written = 0;
-  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-  CloseHandle(handle);
+void AddLogLine(LogFile& log, std::string_view line) {
+  log.pending.append(line);
+  log.pending += '\n';
+}
+
+void FlushLog(LogFile& log) {
+  if (log.pending.empty()) return;
+  if (!log.handle) {
+    HANDLE handle = CreateFileW(log.path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) log.handle = handle;
+  }
+  if (log.handle) {
+    // Whole lines in one write: a reader never sees half of one.
+    DWORD written = 0;
+    WriteFile(static_cast<HANDLE>(log.handle), log.pending.data(), static_cast<DWORD>(log.pending.size()), &written,
+              nullptr);
+  }
+  log.pending.clear();
+}
+
+void CloseLog(LogFile& log) {
+  FlushLog(log);
+  if (log.handle) CloseHandle(static_cast<HANDLE>(log.handle));
+  log.handle = nullptr;
 }
 
 }  // namespace builder

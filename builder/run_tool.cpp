@@ -12,6 +12,8 @@ namespace builder {
 bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                       bool progress) {
   Log("> " + WideToUtf8(QuoteCommandLine(args)));
+  // On disk before the tool runs, however long it stays silent.
+  FlushLogFile();
 
   // Runs on the reader thread; Log and SetDetail take the lock themselves.
   const LineCallback on_line = [this, progress](std::string_view line) {
@@ -25,8 +27,11 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   // Cut on the reader thread, as the bytes arrive; the unfinished last line
   // is only known to be whole once the tool has ended.
   LineSplitter splitter;
-  const OutputCallback on_output = [&splitter, &on_line](std::string_view bytes) {
+  const OutputCallback on_output = [this, &splitter, &on_line](std::string_view bytes) {
     SplitLines(splitter, bytes, on_line);
+    // A full read while the tool is chatty, a line or two while it is
+    // quiet: what it printed is on disk as soon as it was read.
+    FlushLogFile();
   };
   const ProcessResult result =
       RunProcess(args, working_dir, EnvironmentBlock(MakeToolEnvironment(layout)), on_output, cancel_requested);

@@ -1,7 +1,5 @@
 #include "builder/tool_output.h"
 
-#include <cstdlib>
-#include <regex>
 
 namespace builder {
 
@@ -25,15 +23,30 @@ void FlushLines(LineSplitter& splitter, const LineCallback& on_line) {
   splitter.pending.clear();
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one or more digits at `at`, advancing past them.
+bool ReadNumber(std::string_view line, size_t& at, double& number) {
+  const size_t start = at;
+  number = 0;
+  while (at < line.size() && IsDigit(line[at])) number = number * 10 + (line[at++] - '0');
+  return at > start;
+}
+
+}  // namespace
+
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction) {
-  static const std::regex pattern(R"(^\[(\d+)/(\d+)\])", std::regex::ECMAScript);
-  std::match_results<std::string_view::const_iterator> match;
-  if (!std::regex_search(line.begin(), line.end(), match, pattern, std::regex_constants::match_continuous)) {
-    return false;
-  }
-  const double done = std::strtod(match[1].str().c_str(), nullptr);
-  const double total = std::strtod(match[2].str().c_str(), nullptr);
-  detail.assign(match[0].second, line.end());
+  // Every line of a build goes through here: a few character tests, no
+  // pattern matching.
+  size_t at = 0;
+  double done = 0;
+  double total = 0;
+  if (line.empty() || line[at++] != '[') return false;
+  if (!ReadNumber(line, at, done) || at >= line.size() || line[at++] != '/') return false;
+  if (!ReadNumber(line, at, total) || at >= line.size() || line[at++] != ']') return false;
+  detail.assign(line.substr(at));
   fraction = total > 0 ? static_cast<float>(done / total) : -1.0f;
   return true;
 }

@@ -24,8 +24,7 @@ void SplitLines(LineSplitter& splitter, std::string_view bytes, const LineCallba
 void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
 
 // A line that starts with "[done/total]" gives the rest of the line as the
-// detail text and done/total as the fraction (-1 when total is 0). The
-// pattern is compiled once per process, on first use, from any thread.
+// detail text and done/total as the fraction (-1 when total is 0).
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
 
 }  // namespace builder

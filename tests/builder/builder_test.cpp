@@ -273,6 +273,8 @@ TEST_F(BuilderTest, KeepsTheLast2000LinesAndWritesThemAll) {
   fs::create_directories(l.construction);
   Builder builder(l);
   for (int i = 1; i <= 2500; ++i) builder.Log("ligne " + std::to_string(i));
+  // Lines reach the file in batches; all of them once the run has ended.
+  builder.Finish(true);
 
   const BuildState s = builder.Snapshot();
   ASSERT_EQ(s.log.size(), 2000u);
@@ -466,6 +468,24 @@ TEST_F(RunToolTest, CancelWhileAToolRunsLeavesTheStepRunning) {
   EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Running);
   EXPECT_EQ(s.log.back(), "Construction annulée.");
   EXPECT_THAT(s.log, Not(Contains(StartsWith("ERREUR"))));
+}
+
+// The log is kept open while a tool runs, yet a reader sees each line the
+// tool printed before it went quiet: what a user reads after a crash or a
+// kill is complete up to there.
+TEST_F(RunToolTest, LinesOfAToolThatGoesQuietAreOnDiskWhileItRuns) {
+  Builder builder(MakeTestLayout());
+  std::thread worker([&] { Run(builder, L"say=un;say=deux;sleep=30000"); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::vector<std::string> log;
+  while (std::chrono::steady_clock::now() < deadline && log.size() < 3) {
+    log = LogFile();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Read while the tool still sleeps; cancelling ends it.
+  builder.cancel_requested = true;
+  worker.join();
+  EXPECT_THAT(log, ElementsAre(CommandLine(), "un", "deux"));
 }
 
 // Which lines are counters is the parser's business (tool_output_test); here,

@@ -75,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseProgressTest,
                                            ProgressCase{"CounterNotAtTheStart", "x [3/12] y", false, "avant", 0.5f},
                                            ProgressCase{"LeadingSpace", " [3/12] y", false, "avant", 0.5f},
                                            ProgressCase{"MissingTotal", "[3/] y", false, "avant", 0.5f},
-                                           ProgressCase{"NegativeCount", "[-1/12] y", false, "avant", 0.5f}),
+                                           ProgressCase{"NegativeCount", "[-1/12] y", false, "avant", 0.5f},
+                                           ProgressCase{"MissingDone", "[/12] y", false, "avant", 0.5f},
+                                           ProgressCase{"Unclosed", "[3/12 y", false, "avant", 0.5f},
+                                           ProgressCase{"CutAfterSlash", "[3/", false, "avant", 0.5f},
+                                           ProgressCase{"BeyondIntegers", "[99999999999999999999/99999999999999999999] z",
+                                                        true, " z", 1.0f}),
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
 }  // namespace
