@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "disc/iso_check.h"
 #include "disc/sha1.h"
@@ -34,6 +36,20 @@ double Best(int runs, const std::function<void()>& work) {
   return best;
 }
 
+// Best of `runs` processor times of work done in this process, in seconds.
+// openssl speed divides by its user CPU time, not the wall clock, so the
+// SHA-1 rates set against it are taken the same way: a build running beside
+// the benchmark then slows neither side.
+double BestCpu(int runs, const std::function<void()>& work) {
+  double best = 1e30;
+  for (int i = 0; i < runs; ++i) {
+    const std::clock_t start = std::clock();
+    work();
+    best = std::min(best, static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC);
+  }
+  return best;
+}
+
 double Command(int runs, const std::string& command) {
   return Best(runs, [&] {
     if (std::system(command.c_str()) != 0) {
@@ -45,37 +61,65 @@ double Command(int runs, const std::string& command) {
 
 std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
-// "sha1   1864286.21k" at 16 KiB blocks, in thousands of bytes per second.
-double OpensslSha1BytesPerSecond() {
-  std::FILE* pipe = popen("openssl speed -evp sha1 -bytes 16384 -seconds 3 2>/dev/null", "r");
-  if (!pipe) return 0;
-  char line[512];
-  double rate = 0;
-  while (std::fgets(line, sizeof line, pipe)) {
-    char name[64];
-    double thousands = 0;
-    if (std::sscanf(line, "%63s %lfk", name, &thousands) == 2 && std::string(name) == "sha1")
-      rate = thousands * 1000;
+// "sha1   1864286.21k" at 16 KiB blocks, in thousands of bytes per second;
+// the best of three one-second runs, as ours is the best of several. With
+// sha_extensions false, OpenSSL is told the CPU lacks them (bit 29 of CPUID
+// leaf 7 EBX, in the second word of its capability mask).
+double OpensslSha1BytesPerSecond(bool sha_extensions) {
+  const std::string command = std::string(sha_extensions ? "" : "OPENSSL_ia32cap=':~0x20000000' ") +
+                              "openssl speed -evp sha1 -bytes 16384 -seconds 1 2>/dev/null";
+  double best = 0;
+  for (int run = 0; run < 3; ++run) {
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return 0;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      char name[64];
+      double thousands = 0;
+      if (std::sscanf(line, "%63s %lfk", name, &thousands) == 2 && std::string(name) == "sha1")
+        best = std::max(best, thousands * 1000);
+    }
+    pclose(pipe);
   }
-  pclose(pipe);
-  return rate;
+  return best;
+}
+
+const char* PathName(sha1_blocks::Function blocks) {
+  if (blocks == &sha1_blocks::ShaExtensions) return "SHA extensions";
+  if (blocks == &sha1_blocks::Ssse3) return "SSSE3 schedule";
+  return "portable";
+}
+
+// Bytes per second of one block function over the whole buffer.
+double BlocksRate(sha1_blocks::Function blocks, int runs, const std::vector<std::uint8_t>& buffer) {
+  const double seconds = BestCpu(runs, [&] {
+    Sha1 sha;
+    blocks(sha.h, buffer.data(), buffer.size() / 64);
+  });
+  return buffer.size() / seconds;
 }
 
 void Sha1Throughput() {
   const std::vector<std::uint8_t> buffer = make_disc::Filler(256 << 20, 11);
   std::string digest;
-  const double ours = Best(5, [&] { digest = Sha1Hex(buffer); });
-  const double portable = Best(1, [&] {
-    Sha1 sha;
-    sha1_blocks::Portable(sha.h, buffer.data(), buffer.size() / 64);
-  });
-  const double openssl = OpensslSha1BytesPerSecond();
+  const double ours = BestCpu(5, [&] { digest = Sha1Hex(buffer); });
+  const double portable = BlocksRate(&sha1_blocks::Portable, 3, buffer);
+  const double openssl = OpensslSha1BytesPerSecond(true);
   const double ours_rate = buffer.size() / ours;
-  std::printf("1. Sha1, 256 MiB in memory: %.0f MB/s (SHA extensions: %s; portable path %.0f MB/s)\n",
-              ours_rate / 1e6, sha1_blocks::HasShaExtensions() ? "yes" : "no",
-              buffer.size() / portable / 1e6);
+  std::printf("1. Sha1, 256 MiB in memory: %.0f MB/s (%s path; portable path %.0f MB/s)\n",
+              ours_rate / 1e6, PathName(sha1_blocks::Fastest()), portable / 1e6);
   std::printf("   openssl speed -evp sha1, 16 KiB blocks: %.0f MB/s\n", openssl / 1e6);
-  std::printf("   ratio ours / openssl = %.2fx (goal: at least 0.9x)\n\n", ours_rate / openssl);
+  std::printf("   ratio ours / openssl = %.2fx (goal: at least 0.9x)\n", ours_rate / openssl);
+
+  // What a CPU without the SHA extensions gets, on both sides.
+  const sha1_blocks::Function fallback = sha1_blocks::Fastest(false);
+  const double fallback_rate = BlocksRate(fallback, 5, buffer);
+  const double openssl_fallback = OpensslSha1BytesPerSecond(false);
+  std::printf("   without SHA extensions: %.0f MB/s (%s path)\n", fallback_rate / 1e6, PathName(fallback));
+  std::printf("   OPENSSL_ia32cap=\":~0x20000000\" openssl speed -evp sha1: %.0f MB/s\n",
+              openssl_fallback / 1e6);
+  std::printf("   ratio ours / OpenSSL (no SHA extensions) = %.2f (goal: at least 0.6)\n\n",
+              fallback_rate / openssl_fallback);
 }
 
 void GitBlob(const fs::path& work) {

@@ -8,55 +8,18 @@
 
 namespace sha1_blocks {
 
-namespace {
-
-inline std::uint32_t Rol(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline std::uint32_t LoadBe32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
-}
-
-}  // namespace
-
-void Portable(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks) {
-  for (; blocks > 0; --blocks, data += 64) {
-    std::uint32_t w[80];
-    for (int t = 0; t < 16; ++t) w[t] = LoadBe32(data + 4 * t);
-    for (int t = 16; t < 80; ++t) w[t] = Rol(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    auto step = [&](std::uint32_t f, std::uint32_t k, std::uint32_t wt) {
-      const std::uint32_t temp = Rol(a, 5) + f + e + k + wt;
-      e = d;
-      d = c;
-      c = Rol(b, 30);
-      b = a;
-      a = temp;
-    };
-    for (int t = 0; t < 20; ++t) step((b & c) | (~b & d), 0x5A827999u, w[t]);
-    for (int t = 20; t < 40; ++t) step(b ^ c ^ d, 0x6ED9EBA1u, w[t]);
-    for (int t = 40; t < 60; ++t) step((b & c) | (b & d) | (c & d), 0x8F1BBCDCu, w[t]);
-    for (int t = 60; t < 80; ++t) step(b ^ c ^ d, 0xCA62C1D6u, w[t]);
-
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
-  }
+Function Fastest(bool use_sha_extensions) {
+  if (use_sha_extensions && HasShaExtensions()) return &ShaExtensions;
+  if (HasSsse3()) return &Ssse3;
+  return &Portable;
 }
 
 }  // namespace sha1_blocks
 
 namespace {
 
-using BlockFunction = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
-
-BlockFunction ChosenBlockFunction() {
-  static const BlockFunction chosen = sha1_blocks::HasShaExtensions()
-                                          ? &sha1_blocks::ShaExtensions
-                                          : &sha1_blocks::Portable;
+sha1_blocks::Function ChosenBlockFunction() {
+  static const sha1_blocks::Function chosen = sha1_blocks::Fastest();
   return chosen;
 }
 
@@ -64,7 +27,7 @@ BlockFunction ChosenBlockFunction() {
 
 void Sha1::Update(const void* data, std::size_t len) {
   const auto* in = static_cast<const std::uint8_t*>(data);
-  const BlockFunction blocks = ChosenBlockFunction();
+  const sha1_blocks::Function blocks = ChosenBlockFunction();
   total += len;
   if (len == 0) return;  // data may be null then
   if (block_len > 0) {

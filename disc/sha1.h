@@ -30,11 +30,22 @@ std::string Sha1Hex(std::span<const std::uint8_t> bytes);
 // cannot be read completely (missing, no access, changed while read).
 std::string GitBlobSha1(const std::filesystem::path& file);
 
-// The block functions behind Sha1, exposed so both paths can be checked
+// The block functions behind Sha1, exposed so every path can be checked
 // against the same vectors. Each hashes `blocks` whole 64-byte blocks.
 namespace sha1_blocks {
+using Function = void (*)(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks);
+
+// Scalar, for any CPU.
 void Portable(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks);
+// Scalar rounds on a message schedule expanded with SSSE3; only call when
+// HasSsse3() is true.
+void Ssse3(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks);
+bool HasSsse3();
 // Intel SHA extensions; only call when HasShaExtensions() is true.
 void ShaExtensions(std::uint32_t h[5], const std::uint8_t* data, std::size_t blocks);
 bool HasShaExtensions();
+
+// The fastest function this CPU runs, the one Sha1 uses. The benchmark
+// passes false to measure what a CPU without the SHA extensions gets.
+Function Fastest(bool use_sha_extensions = true);
 }  // namespace sha1_blocks
