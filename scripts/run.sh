@@ -54,9 +54,9 @@ if [[ $keep == no ]]; then
     "$user_dir/Saved Games/Kelb2 Vorovi" "$WINEPREFIX/drive_c/Program Files/Kelb2PC"
 fi
 
-# The reference kit's compiler pauses a few seconds, so that the build page
-# can be watched; REFKIT_CMAKE_BUILD="" takes the pause away.
-export REFKIT_CMAKE_BUILD=${REFKIT_CMAKE_BUILD-sleep=4000}
+# The reference kit's recompiler pauses a few seconds, so that the build page
+# can be watched; REFKIT_KAVRIT="" takes the pause away.
+export REFKIT_KAVRIT=${REFKIT_KAVRIT-sleep=4000}
 
 cat <<EOF
 Démo : $demo

@@ -20,6 +20,10 @@ packages=(
   libtomlplusplus-dev
 )
 
+# npm fetches the real CMake and Ninja of the reference kit; the machine's own
+# Node.js and npm are used when there are some.
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)

@@ -124,13 +124,12 @@ wait_for() {
 }
 
 # The game stand-in writes what it received there and exits at once; the
-# compile step waits a little after its first progress line, so that the
-# build page can be seen working.
+# recompiler waits a little, so that the build page can be seen working.
 report="$work/jeu.txt"
 (
   cd "$work"
   REFKIT_GAME_REPORT=$(windows_path "$report") \
-  REFKIT_CMAKE_BUILD="say=[3/12] Recompilation de default.xex;sleep=4000" \
+  REFKIT_KAVRIT="sleep=4000" \
     exec wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1
 ) &
 launcher_pid=$!

@@ -32,7 +32,8 @@
 //   3. cmake.exe: configure, then --build          OptionValue … CmakeBuild
 //   4. xwin.exe                                    Xwin
 //   5. curl.exe                                    Curl
-//   6. Which program this copy is                  wmain
+//   6. kavrit.exe, the recompiler                  Kavrit
+//   7. Which program this copy is                  wmain
 
 #include <windows.h>
 
@@ -520,7 +521,28 @@ int Curl(const std::vector<std::wstring>& args) {
 
 }  // namespace
 
-// 6. Which program this copy is, by its own name.
+// 6. kavrit.exe: "kavrit --recompile XEX OUTPUT", as the kit's project runs
+// it, reads the executable and writes the "recompiled" source.
+
+int Kavrit(const std::vector<std::wstring>& args) {
+  if (args.size() != 4 || args[1] != L"--recompile") {
+    Out("kavrit 1.0 (kit de référence)\n");
+    return 0;
+  }
+  std::string xex;
+  if (!ReadWholeFile(args[2], xex)) {
+    Err("kavrit: cannot read " + Generic(args[2]) + "\n");
+    return 1;
+  }
+  Out("kavrit: " + std::to_string(xex.size()) + " octets lus dans " + Generic(args[2]) + "\n");
+  if (!WriteWholeFile(args[3], "// recompiled from " + std::to_string(xex.size()) + " bytes\n")) {
+    Err("kavrit: cannot write " + Generic(args[3]) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+// 7. Which program this copy is, by its own name.
 
 int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv, argv + argc);
@@ -544,6 +566,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (name == L"xwin") return Xwin(args, options);
   if (name == L"curl") return Curl(args);
+  if (name == L"kavrit") return Kavrit(args);
   if (name == L"refkit_tool") return 0;
   Out(Utf8(name) + " 1.0 (kit de référence)\n");
   return 0;
