@@ -1,8 +1,10 @@
 // Step ReadGame: the kit's project copied into the working copy, and the
 // disc's default.xex written into it.
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "builder/builder.h"
 #include "builder/file_copy.h"
@@ -10,6 +12,20 @@
 namespace fs = std::filesystem;
 
 namespace builder {
+
+namespace {
+
+bool HoldsExactly(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  if (fs::file_size(file, ec) != bytes.size() || ec) return false;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> held(bytes.size());
+  in.read(held.data(), static_cast<std::streamsize>(held.size()));
+  return in && std::equal(held.begin(), held.end(), bytes.begin(),
+                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+}  // namespace
 
 bool Builder::ReadGame(const std::vector<std::uint8_t>& xex, const std::string& sha1) {
   SetStep(BuildStep::ReadGame, StepState::Running);
@@ -22,14 +38,18 @@ bool Builder::ReadGame(const std::vector<std::uint8_t>& xex, const std::string& 
     return FailRun("Copie du projet impossible : " + ErrorText(ec));
   }
 
+  // The same disc again leaves the file and its date alone, so that the
+  // build tools see nothing to redo.
   const fs::path target = layout.build_project / L"assets" / L"default.xex";
-  fs::create_directories(target.parent_path(), ec);
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(xex.data()), static_cast<std::streamsize>(xex.size()));
-  // A write that only fails when the buffer is flushed (disk full) must not
-  // pass for success.
-  out.close();
-  if (!out) return FailRun("Impossible d'écrire " + PathText(target) + ".");
+  if (!HoldsExactly(target, xex)) {
+    fs::create_directories(target.parent_path(), ec);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(xex.data()), static_cast<std::streamsize>(xex.size()));
+    // A write that only fails when the buffer is flushed (disk full) must not
+    // pass for success.
+    out.close();
+    if (!out) return FailRun("Impossible d'écrire " + PathText(target) + ".");
+  }
   Log("default.xex : " + std::to_string(xex.size()) + " octets, SHA-1 " + sha1);
 
   SetStep(BuildStep::ReadGame, StepState::Done);

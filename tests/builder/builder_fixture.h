@@ -76,7 +76,17 @@ class BuilderTest : public ::testing::Test {
 
   Layout MakeTestLayout() const { return MakeLayout(root_, settings_); }
 
-  // Steers a kit program ("REFKIT_XWIN", "REFKIT_CMAKE_BUILD"…) for this test.
+  // The kit's real CMake replaced by the reference kit's steerable stand-in
+  // (REFKIT_CMAKE, REFKIT_CMAKE_BUILD), for what the real one cannot be made
+  // to do here: find an installed Visual Studio, fail to configure a sound
+  // project, or leave the game in an unusual folder.
+  void UseStandInCmake() {
+    const std::filesystem::path cmake = root_ / L"kit" / L"tools" / L"cmake" / L"bin" / L"cmake.exe";
+    std::filesystem::remove(cmake);
+    std::filesystem::copy_file(RefkitTool(), cmake);
+  }
+
+  // Steers a kit program ("REFKIT_XWIN", "REFKIT_KAVRIT"…) for this test.
   void Steer(const std::wstring& variable, const std::wstring& script) {
     SetEnvironmentVariableW(variable.c_str(), script.c_str());
     steered_.push_back(variable);

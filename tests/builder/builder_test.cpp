@@ -93,7 +93,11 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
             "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
             "-- Build files have been written to: " + PathText(l.objets),
             "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()),
-            "[12/12] Linking CXX executable bin\\kelb2.exe"}));
+            "Installé : 6 fichiers dans " + PathText(l.game)}));
+  // Ninja's own counter on its link line.
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
+    return line.starts_with('[') && line.ends_with("] Linking CXX executable bin/kelb2.exe");
+  }));
   EXPECT_THAT(std::vector<std::string>(log.end() - 3, log.end()),
               ElementsAre("Installé : 6 fichiers dans " + PathText(l.game),
                           "Configuration du jeu écrite : " + PathText(l.game / L"kelb2.toml"), "Construction terminée."));
@@ -345,6 +349,21 @@ TEST_F(BuilderTest, SecondBuildOverwritesTheWorkingCopyAndKeepsItsOwnFiles) {
   EXPECT_EQ(ReadFile(l.build_project / L"CMakeLists.txt"), "# projet du kit, version 2\n");
   EXPECT_EQ(ReadFile(l.build_project / L"generated" / L"recompiled_0.cpp"),
             "// généré par la construction précédente\n");
+}
+
+// Another disc of the same size replaces the executable left by the last
+// build; the same disc leaves it as it was.
+TEST_F(BuilderTest, WorkingCopysExecutableFollowsTheDisc) {
+  const fs::path xex = MakeTestLayout().build_project / L"assets" / L"default.xex";
+  const std::string same(check_.xex.begin(), check_.xex.end());
+  WriteFile(xex, std::string(check_.xex.size(), 'x'));
+  Build();
+  EXPECT_EQ(ReadFile(xex), same);
+  const auto written = fs::last_write_time(xex);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  Build();
+  EXPECT_EQ(ReadFile(xex), same);
+  EXPECT_EQ(fs::last_write_time(xex), written);
 }
 
 TEST_F(BuilderTest, ProjectFileThatCannotBeReplacedFailsTheFirstStep) {

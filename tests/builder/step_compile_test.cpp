@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/builder_fixture.h"
+#include "support/processes.h"
 #include "builder/cmake_cache.h"
 #include "config/same_file.h"
 
@@ -17,6 +18,7 @@ using builder::BuildStep;
 using builder::Builder;
 using builder::StepState;
 using builder_fixture::BuilderTest;
+using builder_fixture::CountLines;
 using builder_fixture::HasLine;
 using builder_fixture::Step;
 using ::testing::Contains;
@@ -39,13 +41,11 @@ class CompileTest : public BuilderTest {
 // What CMake received, read back from the cache the reference kit's cmake.exe
 // writes from its arguments.
 TEST_F(CompileTest, ConfiguresWithTheKitsToolsAndTheDownloadedLibraries) {
-  Steer(L"REFKIT_CMAKE", L"cwd");
   const BuildState s = Build();
   const Layout l = MakeTestLayout();
   ASSERT_TRUE(s.succeeded) << s.error;
 
   const auto cached = [&](std::string_view name) { return builder::ReadCacheValue(CacheFile(), name); };
-  EXPECT_TRUE(HasLine(s.log, "cwd=" + WideToUtf8(l.build_project.wstring())));
   EXPECT_TRUE(builder::SamePathLoose(cached("CMAKE_HOME_DIRECTORY"), PathText(l.build_project)));
   EXPECT_EQ(cached("CMAKE_GENERATOR"), "Ninja");
   EXPECT_EQ(cached("CMAKE_BUILD_TYPE"), "Release");
@@ -157,6 +157,7 @@ TEST_F(CompileTest, BuildFolderThatCannotBeEmptiedEndsTheRun) {
 TEST_F(CompileTest, ConfigurationThatFoundAnInstalledSdkIsRefused) {
   const std::string head = "CMAKE_MT:FILEPATH=C:/PROGRAM FILES (X86)/Windows Kits/10/bin/10.0.22621.0/x64/";
   const std::string line = head + std::string(250 - head.size(), 'm');
+  UseStandInCmake();
   Steer(L"REFKIT_CMAKE", L"cache-line=" + Utf8ToWide(line));
   const BuildState s = Build();
 
@@ -170,6 +171,7 @@ TEST_F(CompileTest, ConfigurationThatFoundAnInstalledSdkIsRefused) {
 
 struct ToolFailureCase {
   const char* name;
+  bool stand_in_cmake;  // a sound project cannot make the real one fail to configure
   const wchar_t* variable;
   BuildStep failed;
   const char* code;
@@ -178,7 +180,8 @@ struct ToolFailureCase {
 class CompileToolFailureTest : public CompileTest, public ::testing::WithParamInterface<ToolFailureCase> {};
 
 TEST_P(CompileToolFailureTest, FailingToolEndsTheRunAtItsStep) {
-  Steer(GetParam().variable, std::wstring(L"say=erreur de l'outil;exit=") + Utf8ToWide(GetParam().code));
+  if (GetParam().stand_in_cmake) UseStandInCmake();
+  Steer(GetParam().variable, L"say=erreur de l'outil;exit=7");
   const BuildState s = Build();
 
   EXPECT_FALSE(s.succeeded);
@@ -188,41 +191,111 @@ TEST_P(CompileToolFailureTest, FailingToolEndsTheRunAtItsStep) {
   EXPECT_EQ(Step(s, GetParam().failed), StepState::Failed);
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Pending);
   EXPECT_EQ(s.log.back(), "ERREUR : " + s.error);
+  EXPECT_EQ(CountLines(s.log, "ERREUR : " + s.error), 1u);
+  EXPECT_TRUE(HasLine(s.log, "erreur de l'outil"));
   EXPECT_FALSE(fs::exists(MakeTestLayout().game / L"kelb2.exe"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CompileToolFailureTest,
-                         ::testing::Values(ToolFailureCase{"Configure", L"REFKIT_CMAKE", BuildStep::Configure, "1"},
-                                           ToolFailureCase{"Compile", L"REFKIT_CMAKE_BUILD", BuildStep::Compile, "2"}),
-                         [](const ::testing::TestParamInfo<ToolFailureCase>& info) { return info.param.name; });
+// The recompiler failing inside the real Ninja: CMake's own exit code, and
+// Ninja's report of the failed step in the log.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompileToolFailureTest,
+    ::testing::Values(ToolFailureCase{"Configure", true, L"REFKIT_CMAKE", BuildStep::Configure, "7"},
+                      ToolFailureCase{"RecompilerInsideNinja", false, L"REFKIT_KAVRIT", BuildStep::Compile, "1"}),
+    [](const ::testing::TestParamInfo<ToolFailureCase>& info) { return info.param.name; });
 
-TEST_F(CompileTest, CompilationShowsTheCompilersCountersAsProgress) {
-  Steer(L"REFKIT_CMAKE_BUILD", L"say=[5/20] Building CXX object part_5.cpp.obj;sleep=1500");
+TEST_F(CompileTest, FailedRecompilationShowsNinjasReport) {
+  Steer(L"REFKIT_KAVRIT", L"say=erreur de l'outil;exit=7");
+  const BuildState s = Build();
+  ASSERT_FALSE(s.succeeded);
+  EXPECT_THAT(s.log, Contains(StartsWith("FAILED: ")));
+  EXPECT_THAT(s.log, Contains(StartsWith("ninja: build stopped")));
+}
+
+TEST_F(CompileTest, CompilationShowsNinjasCountersAsProgress) {
   Builder builder(MakeTestLayout());
   builder.Start(check_, settings_);
   const bool seen = WaitFor(builder, [](const BuildState& s) {
-    return s.current_step == static_cast<int>(BuildStep::Compile) && s.fraction == 0.25f &&
-           s.detail == " Building CXX object part_5.cpp.obj";
+    return s.current_step == static_cast<int>(BuildStep::Compile) && s.fraction > 0.0f && s.fraction < 1.0f &&
+           s.detail.starts_with(" Building CXX object parts/part_");
   });
   const BuildState s = WaitUntilFinished(builder);
   EXPECT_TRUE(seen);
   EXPECT_TRUE(s.succeeded) << s.error;
+  // Ninja's own counter on its link line.
+  EXPECT_TRUE(std::any_of(s.log.begin(), s.log.end(), [](const std::string& line) {
+    return line.starts_with('[') && line.ends_with("] Linking CXX executable bin/kelb2.exe");
+  }));
 }
 
-TEST_F(CompileTest, CancelDuringCompilationLeavesTheStepRunning) {
-  Steer(L"REFKIT_CMAKE_BUILD", L"say=compilation en cours;sleep=30000");
+// A first build with the real CMake and Ninja from folders whose names hold
+// spaces, accents and an em dash, by a launcher started from a Visual Studio
+// prompt; then the same build again, with nothing changed.
+TEST_F(CompileTest, FirstBuildFromAwkwardFoldersThenARebuildWithNothingToDo) {
+  root_ = dir_.path() / L"Lanceur été — Kelb 2";
+  CopyRefkit(root_);
+  settings_.game_dir = dir_.path() / L"Jeux vidéo — Kelb 2";
+  settings_.cache_dir = dir_.path() / L"Cache été";
+  Steer(L"VCINSTALLDIR", L"C:\\VS\\VC\\");
+  Steer(L"VSINSTALLDIR", L"C:\\VS\\");
+  Steer(L"WindowsSdkDir", L"C:\\Kits\\10\\");
+  Steer(L"INCLUDE", L"C:\\VS\\include");
+  Steer(L"CMAKE_GENERATOR", L"Visual Studio 17 2022");
+  const Layout l = MakeTestLayout();
+  Builder builder(l);
+  builder.Start(check_, settings_);
+  const bool counted = WaitFor(builder, [](const BuildState& s) {
+    return s.current_step == static_cast<int>(BuildStep::Compile) && s.fraction > 0.0f && s.fraction < 1.0f;
+  });
+  BuildState s = WaitUntilFinished(builder);
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_TRUE(counted);
+  for (const wchar_t* file : {L"kelb2.exe", L"kelb2_engine.dll", L"gamecontrollerdb.txt"}) {
+    EXPECT_TRUE(fs::exists(l.game / file)) << WideToUtf8(file);
+  }
+
+  // CMake keeps its cache, Ninja has nothing to do, the game is installed again.
+  fs::remove(l.game / L"kelb2.exe");
+  builder.Start(check_, settings_);
+  s = WaitUntilFinished(builder);
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_TRUE(HasLine(s.log, "ninja: no work to do."));
+  EXPECT_THAT(s.log, ::testing::Not(Contains(StartsWith("Construction précédente faite avec un autre kit"))));
+  EXPECT_TRUE(fs::exists(l.game / L"kelb2.exe"));
+}
+
+// Cancelled while Ninja runs the recompiler, which has a child of its own:
+// CMake, Ninja, the recompiler and its child all end, the step stays where it
+// was, and the next build goes through (no lock or half-written state left).
+TEST_F(CompileTest, CancelDuringCompilationEndsEveryProcessAndTheNextBuildWorks) {
+  const fs::path pids = dir_.path() / L"pids.txt";
+  Steer(L"REFKIT_KAVRIT", L"pidfile=" + pids.wstring() + L";grandchild=60000;sleep=60000");
   Builder builder(MakeTestLayout());
   builder.Start(check_, settings_);
-  ASSERT_TRUE(WaitFor(builder, [](const BuildState& s) { return HasLine(s.log, "compilation en cours"); }));
+  DWORD recompiler = 0;
+  DWORD grandchild = 0;
+  ASSERT_TRUE(ReadPids(pids, recompiler, grandchild));
+  ASSERT_FALSE(ProcessesBelow(root_ / L"kit").empty());
+  const auto cancelled_at = std::chrono::steady_clock::now();
   builder.cancel_requested = true;
   const BuildState s = WaitUntilFinished(builder);
+  const auto took = std::chrono::steady_clock::now() - cancelled_at;
 
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_TRUE(ProcessGone(recompiler));
+  EXPECT_TRUE(ProcessGone(grandchild));
+  EXPECT_THAT(ProcessesBelow(root_ / L"kit"), ::testing::IsEmpty());
   EXPECT_TRUE(s.cancelled);
   EXPECT_EQ(s.error, "");
   EXPECT_EQ(Step(s, BuildStep::Compile), StepState::Running);
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Pending);
   EXPECT_THAT(s.log, ::testing::Not(Contains(StartsWith("ERREUR"))));
   EXPECT_EQ(s.log.back(), "Construction annulée.");
+
+  Steer(L"REFKIT_KAVRIT", L"");
+  const BuildState again = Build();
+  EXPECT_TRUE(again.succeeded) << again.error;
+  EXPECT_TRUE(fs::exists(MakeTestLayout().game / L"kelb2.exe"));
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ struct OutputCase {
 class InstallOutputTest : public InstallTest, public ::testing::WithParamInterface<OutputCase> {};
 
 TEST_P(InstallOutputTest, GameIsTakenFromAnyFolderButCMakeFiles) {
+  UseStandInCmake();
   Steer(L"REFKIT_CMAKE_BUILD", std::wstring(L"out=") + GetParam().output);
   const BuildState s = Build();
 

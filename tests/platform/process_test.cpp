@@ -14,6 +14,7 @@
 #include "builder/tool_env.h"
 #include "config/same_file.h"
 #include "config/text.h"
+#include "support/processes.h"
 #include "support/refkit.h"
 #include "support/temp_dir.h"
 
@@ -53,25 +54,6 @@ ToolRun RunRefkit(const std::wstring& script, std::vector<std::wstring> args = {
   run.result = RunProcess(args, working_dir, LauncherEnvironmentWith(L"REFKIT_REFKIT_TOOL", script),
                           [&](std::string_view bytes) { run.output.append(bytes); }, cancel ? *cancel : never);
   return run;
-}
-
-bool ProcessGone(DWORD pid) {
-  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
-  if (!process) return true;
-  const bool gone = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
-  CloseHandle(process);
-  return gone;
-}
-
-// "<child pid> <grandchild pid>", written by the tool once the grandchild runs.
-bool ReadPids(const fs::path& file, DWORD& child, DWORD& grandchild) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < deadline) {
-    std::istringstream text(ReadFile(file));
-    if (text >> child >> grandchild) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
 }
 
 TEST(RunProcess, OutputBytesReachTheCallbackUnconverted) {

@@ -77,7 +77,7 @@ class FirstRunTest : public PageTest {
     PageTest::TearDown();
   }
 
-  // Steers a kit program (REFKIT_CURL, REFKIT_CMAKE_BUILD…) for the rest of
+  // Steers a kit program (REFKIT_CURL, REFKIT_KAVRIT…) for the rest of
   // the test, or until Unsteer.
   void Steer(const std::wstring& variable, const std::wstring& script) {
     SetEnvironmentVariableW(variable.c_str(), script.c_str());
@@ -177,12 +177,11 @@ class FirstRunTest : public PageTest {
 };
 
 TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
-  // Each program sleeps a little so that its step is seen running; the
-  // compiler reports a counter first so that a real percentage shows.
+  // Each program sleeps a little so that its step is seen running; the real
+  // Ninja's counters give a real percentage.
   Steer(L"REFKIT_XWIN", L"sleep=300");
   Steer(L"REFKIT_CURL", L"sleep=150");
-  Steer(L"REFKIT_CMAKE", L"sleep=300");
-  Steer(L"REFKIT_CMAKE_BUILD", L"say=[3/12] Compilation de part_3.cpp;sleep=600");
+  Steer(L"REFKIT_KAVRIT", L"sleep=600");
   Steer(L"REFKIT_GAME_REPORT", report_.wstring());
 
   std::set<int> seen_running;
@@ -200,8 +199,10 @@ TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
     while (i < rows.size() && rows[i] == Row::Pending) ++i;
     if (i != rows.size() || ended < ended_before) faults += Describe(rows) + " ";
     ended_before = ended;
-    if (rows[static_cast<size_t>(BuildStep::Compile)] == Row::Running && harness_.Shows("25 %") &&
-        harness_.Shows("— Compilation de part_3.cpp")) {
+    // Ninja's own counter, as a percentage beside the step it describes.
+    const builder::BuildState s = builder_->Snapshot();
+    if (rows[static_cast<size_t>(BuildStep::Compile)] == Row::Running && s.fraction > 0.0f && s.fraction < 1.0f &&
+        harness_.Shows(std::to_string(static_cast<int>(s.fraction * 100)) + " %")) {
       seen_percentage = true;
     }
   };
@@ -307,7 +308,7 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
 
 struct StopCase {
   const char* name;
-  const wchar_t* compile;  // how the compiler is steered
+  const wchar_t* compile;  // how the recompiler is steered, inside the real Ninja
   bool cancel;             // "Annuler" once compilation runs
   const char* title;
   bool error;            // the compiler's failure is the run's message
@@ -331,7 +332,7 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   ChooseReferenceDisc();
   if (HasFatalFailure()) return;
 
-  Steer(L"REFKIT_CMAKE_BUILD", c.compile);
+  Steer(L"REFKIT_KAVRIT", c.compile);
   ASSERT_TRUE(Click("Continuer"));
   ASSERT_EQ(ui_.page, Page::Build);
   const auto started = std::chrono::steady_clock::now();
@@ -364,7 +365,7 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   ASSERT_TRUE(Click("Ouvrir le journal"));
   EXPECT_EQ(shell_fake::Get().opened, std::vector<std::wstring>{ui_.layout.builder_log.wstring()});
 
-  Unsteer(L"REFKIT_CMAKE_BUILD");
+  Unsteer(L"REFKIT_KAVRIT");
   ASSERT_TRUE(Click("Réessayer"));
   ASSERT_TRUE(DrawUntilFinished());
   EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
