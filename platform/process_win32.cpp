@@ -19,8 +19,6 @@ void DrainPipe(HANDLE pipe) {
   }
 }
 
-std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
-
 // The failure of a Windows call: our text, then the system's own words.
 std::string WithSystemWords(const std::string& text, DWORD code) { return text + " : " + SystemMessage(code); }
 
@@ -39,7 +37,7 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
                          const std::wstring& environment_block, const OutputCallback& on_output,
                          const std::atomic<bool>& cancel) {
   ProcessResult result;
-  const std::string program = args.empty() ? std::string() : Utf8(args[0]);
+  const std::string program = args.empty() ? std::string() : WideToUtf8(args[0]);
 
   SECURITY_ATTRIBUTES inheritable{};
   inheritable.nLength = sizeof inheritable;
