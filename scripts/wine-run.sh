@@ -1,9 +1,23 @@
 #!/bin/sh
 # wine-run.sh PREFIX PROGRAM [ARGS...]
 # Runs a Windows program under Wine in the given prefix (created on first use).
+#
+# The program's output goes through files, not straight to our caller: a Wine
+# service started on demand by the program (the drive manager, for one)
+# inherits its output and keeps it open long after the program ended, and
+# ctest would wait for that pipe until the test's time runs out.
 prefix=$1
 shift
 WINEPREFIX=$prefix
 . "$(dirname "$0")/wine-env.sh"
 "$(dirname "$0")/wine-prefix.sh" "$prefix" || exit 1
-exec wine "$@"
+out=$(mktemp) && err=$(mktemp) || exit 1
+trap 'rm -f "$out" "$err"' EXIT
+trap 'kill "$pid" 2>/dev/null; exit 143' TERM INT
+wine "$@" >"$out" 2>"$err" &
+pid=$!
+wait "$pid"
+status=$?
+cat "$out"
+cat "$err" >&2
+exit "$status"
