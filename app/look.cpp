@@ -2,11 +2,15 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <system_error>
 #include <vector>
 
-#include "config/layout.h"
+#include "config/text.h"
 #include "imgui.h"
 
 namespace fs = std::filesystem;
@@ -15,41 +19,92 @@ namespace {
 
 // Characters of our French texts that the built-in font does not draw.
 constexpr wchar_t kMissingFromBuiltIn[] = {L'\u2014', L'\u2026'};
+// What a face must draw to be used for the whole interface.
+constexpr wchar_t kFrenchCharacters[] = L"éèêàâçôîûùëïœÉÀÇ«»’\u2014\u2026\u00b7";
 
-ImFont* AddFontFile(const fs::path& file, float size) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return nullptr;
-  return ImGui::GetIO().Fonts->AddFontFromFileTTF(WideToUtf8(file.native()).c_str(), size);
+using FontBytes = std::vector<char>;
+
+FontBytes ReadFontFile(const fs::path& file) {
+  FontBytes data;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return data;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return data;
 }
 
-// The file of a font the system has and that draws every character above,
-// asked from GDI: under Wine the fonts folder is empty but GDI still knows
-// its own fonts. Empty when there is none.
-std::vector<char> SystemFontWithMissingGlyphs() {
-  std::vector<char> data;
+bool DrawsAll(HDC dc, const wchar_t* characters, int count) {
+  std::vector<WORD> glyphs(static_cast<size_t>(count));
+  if (GetGlyphIndicesW(dc, characters, count, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS) !=
+      static_cast<DWORD>(count)) {
+    return false;
+  }
+  for (WORD glyph : glyphs) {
+    if (glyph == 0xFFFF) return false;
+  }
+  return true;
+}
+
+// The file of the system's `family` face as GDI has it, when GDI has that very
+// family (it otherwise substitutes another without saying; `or_substitute`
+// takes that one too) and the face draws every one of `characters`. Empty
+// otherwise.
+FontBytes SystemFontData(const wchar_t* family, bool or_substitute, bool bold, const wchar_t* characters,
+                         int count) {
+  FontBytes data;
   HDC dc = CreateCompatibleDC(nullptr);
   if (!dc) return data;
-  HFONT font = CreateFontW(-17, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  HFONT font = CreateFontW(-17, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, family);
   if (font) {
     HGDIOBJ previous = SelectObject(dc, font);
-    constexpr int kCount = static_cast<int>(std::size(kMissingFromBuiltIn));
-    WORD glyphs[kCount] = {};
-    bool all_present = GetGlyphIndicesW(dc, kMissingFromBuiltIn, kCount, glyphs, GGI_MARK_NONEXISTING_GLYPHS) ==
-                       static_cast<DWORD>(kCount);
-    for (WORD glyph : glyphs) all_present = all_present && glyph != 0xFFFF;
-    // Table 0 is the whole font file (a font inside a collection would need
-    // the collection's own table, which Tahoma does not come in).
-    const DWORD size = all_present ? GetFontData(dc, 0, 0, nullptr, 0) : GDI_ERROR;
-    if (size != GDI_ERROR && size > 0) {
-      data.resize(size);
-      if (GetFontData(dc, 0, 0, data.data(), size) != size) data.clear();
+    wchar_t chosen[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    // A bold asked of a family without one comes back as the regular face,
+    // made heavier on screen only: its file is the regular one.
+    const bool right_weight = !bold || metrics.tmWeight >= FW_SEMIBOLD;
+    if ((or_substitute || _wcsicmp(chosen, family) == 0) && right_weight && DrawsAll(dc, characters, count)) {
+      // Table 0 is the whole font file (a font inside a collection would need
+      // the collection's own table, which none of our faces come in).
+      const DWORD size = GetFontData(dc, 0, 0, nullptr, 0);
+      if (size != GDI_ERROR && size > 0) {
+        data.resize(size);
+        if (GetFontData(dc, 0, 0, data.data(), size) != size) data.clear();
+      }
     }
     SelectObject(dc, previous);
     DeleteObject(font);
   }
   DeleteDC(dc);
   return data;
+}
+
+FontBytes FaceData(const fs::path& fonts_dir, const FontFace& face, bool bold) {
+  FontBytes data = ReadFontFile(fonts_dir / (bold ? face.bold_file : face.regular_file));
+  if (data.empty()) data = SystemFontData(face.family, face.or_substitute, bold, kFrenchCharacters,
+                                            static_cast<int>(std::size(kFrenchCharacters) - 1));
+  return data;
+}
+
+// The atlas frees the font data it owns with its own allocator; a file it
+// cannot read leaves no font behind.
+ImFont* AddFont(const FontBytes& data, float size, const char* name, const ImFontConfig* merge = nullptr) {
+  if (data.empty()) return nullptr;
+  void* owned = IM_ALLOC(data.size());
+  std::memcpy(owned, data.data(), data.size());
+  ImFontConfig config = merge ? *merge : ImFontConfig();
+  std::snprintf(config.Name, sizeof config.Name, "%s", name);
+  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(owned, static_cast<int>(data.size()), size, &config);
+}
+
+// The first face of the list that loads, regular or bold.
+ImFont* AddFirstFace(const fs::path& fonts_dir, std::span<const FontFace> faces, float size, bool bold) {
+  for (const FontFace& face : faces) {
+    const std::wstring file = bold ? face.bold_file : face.regular_file;
+    if (ImFont* font = AddFont(FaceData(fonts_dir, face, bold), size, WideToUtf8(file).c_str())) return font;
+  }
+  return nullptr;
 }
 
 // The built-in font, with the characters it lacks taken from a system font
@@ -62,14 +117,10 @@ void AddBuiltInFont(float size) {
   config.PixelSnapH = true;
   atlas->AddFontDefault(&config);
 
-  const std::vector<char> data = SystemFontWithMissingGlyphs();
-  if (data.empty()) return;
-  // The atlas frees the font data it owns with its own allocator.
-  void* owned = IM_ALLOC(data.size());
-  std::memcpy(owned, data.data(), data.size());
   ImFontConfig merge;
   merge.MergeMode = true;
-  atlas->AddFontFromMemoryTTF(owned, static_cast<int>(data.size()), size, &merge);
+  AddFont(SystemFontData(L"Tahoma", true, false, kMissingFromBuiltIn, static_cast<int>(std::size(kMissingFromBuiltIn))),
+          size, "Tahoma", &merge);
 }
 
 }  // namespace
@@ -77,7 +128,7 @@ void AddBuiltInFont(float size) {
 void ConfigureImGui() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
 }
 
 void ApplyLook(float dpi_scale) {
@@ -108,9 +159,9 @@ void ApplyLook(float dpi_scale) {
   style.FontScaleDpi = dpi_scale;
 }
 
-ImFont* LoadFonts(const fs::path& fonts_dir, float size) {
-  ImFont* regular = AddFontFile(fonts_dir / L"segoeui.ttf", size);
+ImFont* LoadFonts(const fs::path& fonts_dir, float size, std::span<const FontFace> faces) {
+  ImFont* regular = AddFirstFace(fonts_dir, faces, size, false);
   if (!regular) AddBuiltInFont(size);
-  ImFont* bold = AddFontFile(fonts_dir / L"segoeuib.ttf", size);
+  ImFont* bold = AddFirstFace(fonts_dir, faces, size, true);
   return bold ? bold : regular;
 }

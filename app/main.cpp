@@ -4,10 +4,15 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cwchar>
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
 
+#include "app/frame_pacing.h"
 #include "app/look.h"
 #include "app/window.h"
 #include "builder/builder.h"
@@ -18,6 +23,8 @@
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "platform/elevation.h"
+#include "platform/pad.h"
+#include "ui/actions.h"
 #include "ui/ui.h"
 
 namespace {
@@ -35,6 +42,77 @@ std::filesystem::path FontsFolder() {
   wchar_t windows[MAX_PATH] = L"C:\\Windows";
   GetWindowsDirectoryW(windows, MAX_PATH);
   return std::filesystem::path(windows) / L"Fonts";
+}
+
+// The benchmark of the frame loop builds the launcher once more with this
+// set, to measure it against a loop that draws every refresh.
+#ifndef KELB2_ALWAYS_DRAW
+#define KELB2_ALWAYS_DRAW 0
+#endif
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// Dispatches every waiting message; true when there was one. `quit` is set
+// when WM_QUIT came.
+bool DrainMessages(bool& quit) {
+  bool any = false;
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    any = true;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+    if (msg.message == WM_QUIT) quit = true;
+  }
+  return any;
+}
+
+void WaitForMessage(DWORD milliseconds) {
+  MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+// Something on screen moves without input: the build's progress and timer,
+// the disc check's outcome, a text field's cursor.
+bool Busy(const Ui& ui) {
+  const bool checking = ui.iso_future.valid() &&
+                        ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return ui.builder->running.load() || checking || ImGui::GetIO().WantTextInput;
+}
+
+// What the window procedure recorded for the interface: a close (asked
+// first while a build runs), a dropped file, a new monitor scale. True when
+// the window is gone and only the quit message is left to come.
+bool TakeWindowEvents(Ui& ui, HWND hwnd) {
+  if (g_close_requested) {
+    g_close_requested = false;
+    if (ui.builder->running.load()) {
+      ui.stop_question = ui.close_after_stop = true;
+    } else {
+      ui.close_now = true;
+    }
+  }
+  if (ui.close_now) {
+    ui.close_now = false;
+    DestroyWindow(hwnd);
+    return true;
+  }
+  if (!g_dropped_file.empty()) {
+    DropFile(ui, std::filesystem::path(g_dropped_file));
+    g_dropped_file.clear();
+  }
+  if (g_dpi_scale_pending > 0.0f) {
+    ApplyLook(g_dpi_scale_pending);
+    g_dpi_scale_pending = 0.0f;
+  }
+  return false;
 }
 
 void DrawFrame(Ui& ui) {
@@ -64,11 +142,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   LocalFree(argv);
 
   ImGui_ImplWin32_EnableDpiAwareness();
-  // One scale for the whole run, from the primary monitor; later DPI changes
-  // are not followed.
+  // The window opens on the primary monitor; a move to another scale comes
+  // as WM_DPICHANGED.
   const float scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
 
-  // The executable has no icon resource 1: the system's default icon shows.
   const WNDCLASSEXW window_class = {sizeof(window_class), CS_CLASSDC, WndProc, 0, 0, instance,
                                     LoadIconW(instance, MAKEINTRESOURCEW(1)), LoadCursorW(nullptr, IDC_ARROW),
                                     nullptr, nullptr, kClassName, nullptr};
@@ -83,6 +160,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 1;
   }
   CreateRenderTarget();
+  DragAcceptFiles(hwnd, TRUE);
   ShowWindow(hwnd, SW_SHOWDEFAULT);
   UpdateWindow(hwnd);
 
@@ -111,24 +189,36 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ui.settings = LoadSettings(ui.layout.settings_file);
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
   ui.page = FirstPage(ui.settings, ui.layout);
+  ui.kit_version = KitVersion(ui.layout);
 
-  bool done = false;
-  while (!done) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-      if (msg.message == WM_QUIT) done = true;
-    }
-    if (done) break;
+  FramePacing pacing;
+  std::optional<std::uint32_t> pad_packet;
+  bool quit = false;
+  while (!quit) {
+    const double now = Seconds();
+    if (DrainMessages(quit)) pacing.last_message = now;
+    if (quit) break;
+    if (TakeWindowEvents(ui, hwnd)) continue;
 
-    // A minimised launcher must not spin while a long build runs.
+    // Minimised, nothing is seen: the build goes on by itself.
     if (IsIconic(hwnd)) {
-      Sleep(50);
+      WaitForMessage(INFINITE);
+      continue;
+    }
+    const bool pad = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0;
+    if (pad) {
+      const std::optional<std::uint32_t> packet = PadPacket();
+      if (packet != pad_packet) pacing.last_message = now;
+      pad_packet = packet;
+    }
+    const std::uint32_t wait = KELB2_ALWAYS_DRAW ? 0 : WaitBeforeFrame(pacing, now, Busy(ui), pad);
+    if (wait != 0) {
+      WaitForMessage(wait == kWaitForMessage ? INFINITE : wait);
       continue;
     }
     ResizeSwapChainIfPending();
     DrawFrame(ui);
+    pacing.last_frame = now;
   }
 
   // The worker starts stopping while the rest shuts down; destroying the

@@ -1,5 +1,9 @@
 #include "app/window.h"
 
+#include <shellapi.h>
+
+#include <vector>
+
 #include "imgui.h"
 
 extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -10,6 +14,9 @@ IDXGISwapChain* g_swap_chain = nullptr;
 ID3D11RenderTargetView* g_render_target = nullptr;
 UINT g_resize_width = 0;
 UINT g_resize_height = 0;
+float g_dpi_scale_pending = 0.0f;
+bool g_close_requested = false;
+std::wstring g_dropped_file;
 
 namespace {
 
@@ -83,6 +90,29 @@ LRESULT WINAPI WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_GETMINMAXINFO:
       reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = POINT{640, 480};
       return 0;
+    case WM_DPICHANGED: {
+      // The system's suggested rectangle keeps the window where the user
+      // dragged it, at the size the new scale needs.
+      g_dpi_scale_pending = static_cast<float>(HIWORD(wparam)) / 96.0f;
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CLOSE:
+      g_close_requested = true;
+      return 0;
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wparam);
+      const UINT length = DragQueryFileW(drop, 0, nullptr, 0);
+      if (length > 0) {
+        std::vector<wchar_t> name(length + 1);
+        DragQueryFileW(drop, 0, name.data(), length + 1);
+        g_dropped_file.assign(name.data(), length);
+      }
+      DragFinish(drop);
+      return 0;
+    }
     case WM_SYSCOMMAND:
       // Alt alone would open the window menu and freeze the frame loop.
       if ((wparam & 0xFFF0) == SC_KEYMENU) return 0;

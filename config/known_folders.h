@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-enum class KnownFolderId { ProgramFiles, LocalAppData, RoamingAppData, SavedGames, Profile };
+enum class KnownFolderId { ProgramFiles, LocalAppData, RoamingAppData, SavedGames, Profile, Downloads, Documents };
 
 // The known folder, else the environment variable's value (none when
 // `env_var` is empty), else an empty path.

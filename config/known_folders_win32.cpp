@@ -19,6 +19,8 @@ REFKNOWNFOLDERID FolderGuid(KnownFolderId id) {
     case KnownFolderId::LocalAppData: return FOLDERID_LocalAppData;
     case KnownFolderId::RoamingAppData: return FOLDERID_RoamingAppData;
     case KnownFolderId::SavedGames: return FOLDERID_SavedGames;
+    case KnownFolderId::Downloads: return FOLDERID_Downloads;
+    case KnownFolderId::Documents: return FOLDERID_Documents;
     case KnownFolderId::Profile: break;
   }
   return FOLDERID_Profile;

@@ -10,13 +10,15 @@
 
 #include "platform/files.h"
 
-// Opens a file, a folder or a web address with its default program; a
-// missing handler is ignored. UI thread.
-void ShellOpen(const std::wstring& target);
+// Opens a file, a folder or a web address with its default program. False
+// when the shell says it could not (no program for it, nothing there); true
+// does not prove that a window opened. UI thread.
+bool ShellOpen(const std::wstring& target);
 
-// Modal open-file dialog for the disc image, owned by `owner`. Empty when the
-// user cancels or the dialog fails. UI thread.
-std::filesystem::path PickIsoFile(HWND owner);
+// Modal open-file dialog for the disc image, owned by `owner` and opened in
+// `start_folder` (none: where the dialog was last). Empty when the user
+// cancels or the dialog fails. UI thread.
+std::filesystem::path PickIsoFile(HWND owner, const std::filesystem::path& start_folder);
 
 // Modal folder picker owned by `owner`, opened at `start` or at its nearest
 // existing ancestor. Empty when the user cancels or a step fails. Needs COM in

@@ -19,5 +19,6 @@ constexpr DWORD kIsoPathChars = 4096;
 using IsoPathBuffer = std::array<wchar_t, kIsoPathChars>;
 
 // The open-file dialog's settings for the disc image, writing the choice into
-// `file` (which it clears). `file` must outlive the dialog.
-OPENFILENAMEW IsoFileDialogSettings(HWND owner, IsoPathBuffer& file);
+// `file` (which it clears) and opening in `start_folder` (empty: where the
+// dialog was last). Both must outlive the dialog.
+OPENFILENAMEW IsoFileDialogSettings(HWND owner, IsoPathBuffer& file, const std::wstring& start_folder);

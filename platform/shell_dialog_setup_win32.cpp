@@ -19,7 +19,7 @@ fs::path PickFolderStart(const fs::path& start) {
   return folder;
 }
 
-OPENFILENAMEW IsoFileDialogSettings(HWND owner, IsoPathBuffer& file) {
+OPENFILENAMEW IsoFileDialogSettings(HWND owner, IsoPathBuffer& file, const std::wstring& start_folder) {
   // Pairs of display text and pattern, each NUL-terminated, with one more NUL
   // after the last pair.
   static constexpr wchar_t kFilter[] =
@@ -34,7 +34,8 @@ OPENFILENAMEW IsoFileDialogSettings(HWND owner, IsoPathBuffer& file) {
   settings.lpstrFile = file.data();
   settings.nMaxFile = static_cast<DWORD>(file.size());
   settings.lpstrTitle = L"Choisis l'ISO de ton Kelb 2 (Xbox 360)";
-  // No initial folder: the dialog reopens where the user last picked a file.
+  // Without one the dialog may open in the launcher's working folder.
+  if (!start_folder.empty()) settings.lpstrInitialDir = start_folder.c_str();
   settings.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
   return settings;
 }

@@ -9,13 +9,17 @@
 
 namespace fs = std::filesystem;
 
-void ShellOpen(const std::wstring& target) {
-  ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+bool ShellOpen(const std::wstring& target) {
+  // Values above 32 mean success; the documented way to read the result.
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  return result > 32;
 }
 
-fs::path PickIsoFile(HWND owner) {
+fs::path PickIsoFile(HWND owner, const fs::path& start_folder) {
   IsoPathBuffer file;
-  OPENFILENAMEW settings = IsoFileDialogSettings(owner, file);
+  const std::wstring start = start_folder.wstring();
+  OPENFILENAMEW settings = IsoFileDialogSettings(owner, file, start);
   if (!GetOpenFileNameW(&settings)) return {};
   return fs::path(std::wstring(file.data(), wcsnlen(file.data(), file.size())));
 }

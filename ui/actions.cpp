@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <future>
 
+#include <system_error>
+
 #include "builder/builder.h"
+#include "config/known_folders.h"
+#include "config/text.h"
 #include "disc/iso_check.h"
 #include "ui/ui.h"
 
@@ -14,7 +18,33 @@ void StartIsoCheck(Ui& ui) {
                              [image = ui.iso_path]() { return disc::CheckIso(image); });
 }
 
+void ChooseIsoPath(Ui& ui, std::filesystem::path image) {
+  ui.iso_path = std::move(image);
+  ui.iso_check.reset();
+  ui.accept_untested = false;
+  ui.status.clear();
+  StartIsoCheck(ui);
+}
+
+void DropFile(Ui& ui, const std::filesystem::path& file) {
+  if (ui.page == Page::Iso && ui.kit_missing.empty()) ChooseIsoPath(ui, file);
+}
+
+std::filesystem::path IsoPickerStart(const Ui& ui) {
+  for (const std::filesystem::path* image : {&ui.iso_path, &ui.settings.iso}) {
+    std::error_code ec;
+    if (!image->empty() && std::filesystem::is_directory(image->parent_path(), ec)) return image->parent_path();
+  }
+  for (KnownFolderId id : {KnownFolderId::Downloads, KnownFolderId::Documents}) {
+    std::filesystem::path folder = FindKnownFolder(id, L"");
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
+  }
+  return {};
+}
+
 void StartBuild(Ui& ui) {
+  ui.build_results_taken = false;
   ui.settings.iso = ui.iso_path;
   ui.builder->Start(*ui.iso_check, ui.settings);
   ui.page = Page::Build;

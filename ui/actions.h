@@ -2,12 +2,26 @@
 // What more than one page does: checking the chosen disc image in the
 // background, and starting a full build from an accepted one.
 
+#include <filesystem>
+
 struct Ui;
 
 // Checks a copy of Ui::iso_path on a task of its own; Ui::iso_future follows
 // it, and only the disc page collects the result. A check still running is
 // waited for first, since releasing its handle joins it.
 void StartIsoCheck(Ui& ui);
+
+// Makes `image` the chosen disc image (from the picker, the path field or a
+// file dropped on the window) and starts checking it.
+void ChooseIsoPath(Ui& ui, std::filesystem::path image);
+
+// A file dropped on the window: on the disc page it is chosen as if picked;
+// elsewhere it would skip the folders or interrupt a build, and is ignored.
+void DropFile(Ui& ui, const std::filesystem::path& file);
+
+// Where the disc image picker opens: the folder of the last image, else the
+// user's Downloads, else Documents; empty when none of them is known.
+std::filesystem::path IsoPickerStart(const Ui& ui);
 
 // Records Ui::iso_path as the settings' disc image (in memory only; the
 // build saves it when it succeeds), starts the builder with the collected

@@ -10,6 +10,7 @@ void ChooseDlss(Ui& ui, bool yes) {
   ui.settings.dlss = yes ? "yes" : "no";
   SaveSettings(ui.settings, ui.layout.settings_file);
   if (ui.dlss_only) {
+    ui.build_results_taken = false;
     ui.builder->StartDlssOnly(ui.settings);
     ui.page = Page::Build;
   } else if (!MsLibsPresent(ui.layout)) {

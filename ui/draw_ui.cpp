@@ -1,6 +1,7 @@
 #include <string>
 #include <system_error>
 
+#include "builder/builder.h"
 #include "config/kit.h"
 #include "imgui.h"
 #include "ui/pages.h"
@@ -9,7 +10,11 @@
 
 namespace {
 
-void TitleLines(const Ui& ui) {
+// A kit id is a 40-character commit: the header shows its start, the whole
+// of it on hover.
+constexpr size_t kShortKitId = 12;
+
+void TitleLines(Ui& ui) {
   ImGui::PushFont(ui.bold_font, ui.font_size * 2.2f);
   ColoredText(kAccent, "Kelb 2");
   ImGui::SameLine();
@@ -17,7 +22,11 @@ void TitleLines(const Ui& ui) {
   ImGui::PopFont();
 
   // The builder's layout has the same kit folder as ours.
-  ColoredText(kSecondaryText, "Projet de fans non officiel — kit " + KitVersion(ui.layout));
+  if (ui.kit_version.empty()) ui.kit_version = KitVersion(ui.layout);
+  const bool shortened = ui.kit_version.size() > kShortKitId;
+  ColoredText(kSecondaryText, "Projet de fans non officiel — kit " + ui.kit_version.substr(0, kShortKitId) +
+                                  (shortened ? "…" : ""));
+  if (shortened) ImGui::SetItemTooltip("%s", ui.kit_version.c_str());
   ImGui::Separator();
   ImGui::Spacing();
 }
@@ -29,6 +38,46 @@ void IncompleteKit(const Ui& ui) {
   ColoredParagraph(kError, "Fichier manquant : " + ui.kit_missing +
                                ". Décompresse à nouveau tout le .zip dans un dossier, puis relance "
                                "Kelb2Recomp.exe.");
+}
+
+void StopQuestion(Ui& ui) {
+  constexpr const char* kTitle = "Arrêter la construction ?";
+  if (!ui.builder->running.load()) {
+    // Ended meanwhile: nothing left to stop, and a closing window may go.
+    if (ui.stop_question && ui.close_after_stop) ui.close_now = true;
+    ui.stop_question = ui.close_after_stop = false;
+  }
+  if (ui.stop_question && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
+  if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) return;
+  if (!ui.stop_question) {
+    ImGui::CloseCurrentPopup();
+    ImGui::EndPopup();
+    return;
+  }
+  ImGui::PushTextWrapPos(ImGui::GetMainViewport()->WorkSize.x * 0.6f);
+  ImGui::TextUnformatted(
+      "La construction en cours sera interrompue ; elle pourra être relancée plus tard. Un jeu déjà installé "
+      "n'est pas touché.");
+  ImGui::PopTextWrapPos();
+  ImGui::Spacing();
+  bool keep_going = SecondaryButton("Continuer la construction");
+  ImGui::SetItemDefaultFocus();
+  if (ImGui::IsWindowAppearing()) ImGui::SetNavCursorVisible(true);
+  SameLineIfFits("Arrêter et fermer");
+  if (SecondaryButton(ui.close_after_stop ? "Arrêter et fermer" : "Arrêter")) {
+    ui.builder->cancel_requested.store(true);
+    if (ui.close_after_stop) ui.close_now = true;
+    ui.stop_question = ui.close_after_stop = false;
+    ImGui::CloseCurrentPopup();
+  }
+  if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) {
+    keep_going = true;
+  }
+  if (keep_going) {
+    ui.stop_question = ui.close_after_stop = false;
+    ImGui::CloseCurrentPopup();
+  }
+  ImGui::EndPopup();
 }
 
 }  // namespace
@@ -47,16 +96,17 @@ void DrawUi(Ui& ui) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->WorkPos, ImGuiCond_Always, ImVec2(0.0f, 0.0f));
   ImGui::SetNextWindowSize(viewport->WorkSize, ImGuiCond_Always);
+  // A page taller than the window scrolls; nothing is ever wider.
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
-                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
-                                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                                      ImGuiWindowFlags_NoBringToFrontOnFocus;
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
   ImGui::Begin("##main", nullptr, kFlags);
 
   TitleLines(ui);
   if (!ui.kit_missing.empty()) {
     IncompleteKit(ui);
   } else {
+    StartPageFocus(ui);
     switch (ui.page) {
       case Page::Home: PageHome(ui); break;
       case Page::Folders: PageFolders(ui); break;
@@ -65,6 +115,9 @@ void DrawUi(Ui& ui) {
       case Page::Microsoft: PageMicrosoft(ui); break;
       case Page::Build: PageBuild(ui); break;
     }
+    PadHints();
+    FinishPageFocus(ui);
+    StopQuestion(ui);
   }
 
   ImGui::End();

@@ -3,12 +3,14 @@
 #include <string>
 
 #include "builder/builder.h"
+#include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "platform/shell.h"
 #include "ui/actions.h"
 #include "ui/game_launch.h"
 #include "ui/pages.h"
+#include "ui/shell_note.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -30,7 +32,18 @@ const char* StepSuffix(int index, StepState state) {
   return "";
 }
 
-void StepIcon(StepState state, float t) {
+// One bracket per row: a suffix in brackets takes the place of the one the
+// step's name may end with ("Bibliothèques Microsoft (déjà présentes)").
+std::string StepLabel(int index, StepState state) {
+  std::string name = builder::StepName(index);
+  const std::string suffix = StepSuffix(index, state);
+  const size_t bracket = name.rfind(" (");
+  if (!suffix.empty() && bracket != std::string::npos && name.back() == ')') name.resize(bracket);
+  return name + suffix;
+}
+
+// `stopped`: the run ended while this step was under way (cancelled).
+void StepIcon(StepState state, float t, bool stopped) {
   const float font_size = ImGui::GetFontSize();
   const float r = 0.36f * font_size;
   const ImVec2 p = ImGui::GetCursorScreenPos();
@@ -45,6 +58,12 @@ void StepIcon(StepState state, float t) {
       draw->AddLine(ImVec2(c.x - 0.1f * r, c.y + 0.4f * r), ImVec2(c.x + 0.5f * r, c.y - 0.4f * r), white, 2.0f);
       break;
     case StepState::Running:
+      if (stopped) {
+        const float side = 0.5f * r;
+        draw->AddCircleFilled(c, r, ImGui::GetColorU32(kSecondaryText));
+        draw->AddRectFilled(ImVec2(c.x - side, c.y - side), ImVec2(c.x + side, c.y + side), white);
+        break;
+      }
       draw->PathArcTo(c, r, 5.0f * t, 5.0f * t + 4.2f, 20);
       draw->PathStroke(ImGui::GetColorU32(kAccent), ImDrawFlags_None, 2.5f);
       break;
@@ -61,12 +80,13 @@ void StepIcon(StepState state, float t) {
   ImGui::SameLine();
 }
 
-void StepRow(int index, StepState state, float t) {
-  StepIcon(state, t);
-  const ImVec4& color = state == StepState::Running   ? kWhite
-                        : state == StepState::Pending ? kSecondaryText
-                                                      : kStepEnded;
-  ColoredText(color, std::string(builder::StepName(index)) + StepSuffix(index, state));
+void StepRow(int index, StepState state, float t, bool run_ended) {
+  const bool stopped = run_ended && state == StepState::Running;
+  StepIcon(state, t, stopped);
+  const ImVec4& color = state == StepState::Running && !stopped ? kWhite
+                        : state == StepState::Pending            ? kSecondaryText
+                                                                 : kStepEnded;
+  ColoredText(color, StepLabel(index, state));
 }
 
 void Progress(const builder::BuildState& s, float t) {
@@ -78,11 +98,15 @@ void Progress(const builder::BuildState& s, float t) {
     // Nothing to count yet: a bar that keeps moving says the build is alive.
     ImGui::ProgressBar(std::fmod(t * 0.35f, 1.0f), ImVec2(-1.0f, 0.0f), "");
   }
-  ColoredText(kSecondaryText, FormatDuration(s.elapsed) + " — " + s.detail);
+  // Ninja's "[3/12] text" leaves a blank before the text.
+  const size_t start = s.detail.find_first_not_of(' ');
+  ColoredText(kSecondaryText,
+              FormatDuration(s.elapsed) + " — " + (start == std::string::npos ? "" : s.detail.substr(start)));
 }
 
 void Retry(Ui& ui) {
   if (ui.dlss_only) {
+    ui.build_results_taken = false;
     ui.builder->StartDlssOnly(ui.settings);
   } else {
     StartBuild(ui);
@@ -91,28 +115,47 @@ void Retry(Ui& ui) {
 
 void Buttons(Ui& ui, const builder::BuildState& s) {
   if (!s.finished) {
-    if (PlainButton("Annuler")) ui.builder->cancel_requested.store(true);
+    // Asked first: an hour of compiling is not thrown away by a slip.
+    if (PlainButton("Annuler")) ui.stop_question = true;
     return;
   }
   if (s.succeeded) {
-    // The build recorded its results in the settings file; "JOUER" must use
-    // them, and the ready page must show them.
-    ui.settings = LoadSettings(ui.layout.settings_file);
-    ui.layout = MakeLayout(ui.root, ui.settings);
     if (PrimaryButton(ui, "JOUER", 0.5f * ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
-    ImGui::SameLine();
+    SameLineIfFits("Accueil");
     if (SecondaryButton("Accueil")) ui.page = Page::Home;
     if (!ui.status.empty()) {
       ImGui::Spacing();
-      ColoredText(kSecondaryText, ui.status);
+      ColoredParagraph(kSecondaryText, ui.status);
     }
     return;
   }
   if (PrimaryButton(ui, "Réessayer")) Retry(ui);
-  ImGui::SameLine();
-  if (SecondaryButton("Ouvrir le journal")) ShellOpen(ui.layout.builder_log.wstring());
-  ImGui::SameLine();
-  if (SecondaryButton("Retour")) ui.page = Page::Iso;
+  SameLineIfFits("Ouvrir le journal");
+  if (SecondaryButton("Ouvrir le journal")) OpenWithShell(ui, ui.layout.builder_log.wstring());
+  // The game installed before the run is still there, whole, after a stop.
+  const bool playable = !ui.settings.iso.empty() && GameInstalled(ui.layout);
+  if (playable) {
+    SameLineIfFits("JOUER");
+    if (SecondaryButton("JOUER")) LaunchGame(ui);
+  }
+  SameLineIfFits("Retour");
+  if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = Page::Iso;
+  ShellNote(ui, ui.layout.builder_log.wstring());
+  if (playable) ColoredParagraph(kSecondaryText, "Le jeu installé auparavant reste jouable.");
+  if (!ui.status.empty()) ColoredParagraph(kSecondaryText, ui.status);
+}
+
+// Once per run, when it ends: the focus goes to what can be done next, and a
+// build that succeeded recorded its results in the settings file, which
+// "JOUER", the ready page and the header must now use.
+void TakeResults(Ui& ui, const builder::BuildState& s) {
+  if (ui.build_results_taken) return;
+  ui.build_results_taken = true;
+  ui.focus_pending = true;
+  if (!s.succeeded) return;
+  ui.settings = LoadSettings(ui.layout.settings_file);
+  ui.layout = MakeLayout(ui.root, ui.settings);
+  ui.kit_version = KitVersion(ui.layout);
 }
 
 void Details(const builder::BuildState& s) {
@@ -150,9 +193,10 @@ void PageBuild(Ui& ui) {
   }
 
   ImGui::Spacing();
-  for (int i = 0; i < builder::kStepCount; ++i) StepRow(i, s.steps[static_cast<size_t>(i)], t);
+  for (int i = 0; i < builder::kStepCount; ++i) StepRow(i, s.steps[static_cast<size_t>(i)], t, s.finished);
   ImGui::Spacing();
 
+  if (s.finished) TakeResults(ui, s);
   if (s.finished && s.succeeded) {
     ColoredParagraph(kSuccess, "Construit en " + FormatDuration(s.elapsed) + ".");
   } else if (s.finished) {

@@ -5,6 +5,7 @@
 #include "platform/shell.h"
 #include "ui/dlss_choice.h"
 #include "ui/pages.h"
+#include "ui/shell_note.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -30,21 +31,23 @@ void PageDlss(Ui& ui) {
       "NVIDIA (environ 60 Mo), puis vérifiés. Ils sont soumis à la licence de NVIDIA, et non à celle du projet. "
       "Lis-la avant de l'accepter :");
   ImGui::Spacing();
-  if (PlainButton("Lire la licence de NVIDIA")) ShellOpen(NvidiaLicenceAddress());
+  if (PlainButton("Lire la licence de NVIDIA")) OpenWithShell(ui, NvidiaLicenceAddress());
+  ShellNote(ui, NvidiaLicenceAddress());
   ImGui::Spacing();
-  ImGui::Checkbox("J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte", &ui.nvidia_consent);
+  Checkbox("J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte", &ui.nvidia_consent);
   ImGui::Spacing();
   ImGui::Spacing();
 
   if (PrimaryButton(ui, ui.dlss_only ? "Installer DLSS" : "Installer DLSS et continuer", 0.0f, ui.nvidia_consent)) {
     ChooseDlss(ui, true);
   }
-  ImGui::SameLine();
+  const char* decline = ui.dlss_only ? "Retirer DLSS" : "Continuer sans DLSS";
+  SameLineIfFits(decline);
   // Declining needs no consent.
-  if (SecondaryButton(ui.dlss_only ? "Retirer DLSS" : "Continuer sans DLSS")) ChooseDlss(ui, false);
-  ImGui::SameLine();
-  if (SecondaryButton("Retour")) ui.page = ui.dlss_only ? Page::Home : Page::Iso;
+  if (SecondaryButton(decline)) ChooseDlss(ui, false);
+  SameLineIfFits("Retour");
+  if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = ui.dlss_only ? Page::Home : Page::Iso;
 
   ImGui::Spacing();
-  ColoredText(kSecondaryText, "NVIDIA, GeForce RTX et DLSS sont des marques de NVIDIA Corporation.");
+  ColoredParagraph(kSecondaryText, "NVIDIA, GeForce RTX et DLSS sont des marques de NVIDIA Corporation.");
 }

@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Gigabytes(std::uint64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f Go", static_cast<double>(bytes) / static_cast<double>(kGiB));
-  return text;
-}
-
 bool HasNonAscii(const std::wstring& path) {
   for (wchar_t unit : path) {
     if (unit > 127) return true;
@@ -40,18 +34,18 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
   ImGui::TextUnformatted(title);
   ImGui::PopFont();
-  ColoredText(kSecondaryText, description);
+  ColoredParagraph(kSecondaryText, description);
 
   // Both rows have a "Changer…" and a "Par défaut".
   ImGui::PushID(id);
-  ImGui::TextUnformatted(WideToUtf8(effective.wstring()).c_str());
-  ImGui::SameLine();
+  ColoredText(ImGui::GetStyle().Colors[ImGuiCol_Text], WideToUtf8(effective.wstring()));
+  SameLineIfFits("Changer…");
   if (SmallButton("Changer…")) {
     fs::path chosen = PickFolder(ui.hwnd, Utf8ToWide(title), effective);
     if (!chosen.empty()) field = std::move(chosen);
   }
   if (!field.empty()) {
-    ImGui::SameLine();
+    SameLineIfFits("Par défaut");
     if (SmallButton("Par défaut")) field.clear();
   }
   ImGui::PopID();
@@ -60,14 +54,16 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
   // and the user may free space meanwhile.
   const std::uint64_t free_bytes = FreeSpace(effective);
   ColoredText(free_bytes < space_needed ? kError : kSecondaryText,
-              "Espace libre : " + Gigabytes(free_bytes) + " (il faut " + Gigabytes(space_needed) + ")");
+              "Espace libre : " + FormatGigabytes(free_bytes) + " (il faut " + FormatGigabytes(space_needed) + ")");
 
   std::error_code ec;
   const fs::file_status status = fs::status(effective, ec);
   if (ec || !fs::exists(status)) {
-    ColoredText(kSecondaryText, "Ce dossier sera créé (avec une autorisation administrateur si Windows l'exige).");
+    ColoredParagraph(kSecondaryText,
+                     "Ce dossier sera créé (avec une autorisation administrateur si Windows l'exige).");
   } else if (!IsFolderWritable(effective)) {
-    ColoredText(kSecondaryText, "Dossier protégé : Windows demandera une autorisation administrateur, une seule fois.");
+    ColoredParagraph(kSecondaryText,
+                     "Dossier protégé : Windows demandera une autorisation administrateur, une seule fois.");
   }
 
   if (HasNonAscii(effective.wstring())) {
@@ -107,6 +103,7 @@ void ValidateAndContinue(Ui& ui) {
     return;
   }
 
+  ui.folders_from_home = false;
   SaveSettings(ui.settings, chosen.settings_file);
   ui.layout = MakeLayout(ui.root, ui.settings);
   if (!ui.settings.iso.empty() && GameInstalled(ui.layout)) {
@@ -120,6 +117,14 @@ void ValidateAndContinue(Ui& ui) {
   }
 }
 
+// Back to the ready page with the folders it had: nothing was saved yet.
+void GoBack(Ui& ui) {
+  ui.settings = ui.settings_before_folders;
+  ui.folders_from_home = false;
+  ui.folder_error.clear();
+  ui.page = Page::Home;
+}
+
 }  // namespace
 
 void PageFolders(Ui& ui) {
@@ -129,7 +134,7 @@ void PageFolders(Ui& ui) {
             ui.settings.game_dir, DefaultGameDir(ui.root), kGameSpaceNeeded);
   FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
             ui.settings.cache_dir, DefaultCacheDir(ui.root), kCacheSpaceNeeded);
-  ImGui::Checkbox(
+  Checkbox(
       "Effacer les objets de compilation à la fin (libère environ 3 Go ; une reconstruction sera plus longue)",
       &ui.settings.clean_after);
   ImGui::Spacing();
@@ -139,4 +144,9 @@ void PageFolders(Ui& ui) {
     ImGui::Spacing();
   }
   if (PrimaryButton(ui, "Continuer")) ValidateAndContinue(ui);
+  // Only when opened from the ready page: a first run has nowhere to go back to.
+  if (ui.folders_from_home) {
+    SameLineIfFits("Retour");
+    if (SecondaryButton("Retour") || BackKeyPressed()) GoBack(ui);
+  }
 }

@@ -6,6 +6,7 @@
 #include "ui/actions.h"
 #include "ui/game_launch.h"
 #include "ui/pages.h"
+#include "ui/shell_note.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -30,6 +31,13 @@ void ChangeIso(Ui& ui) {
   ui.page = Page::Iso;
 }
 
+// The folders page keeps what it had so that "Retour" there can undo it.
+void OpenFolders(Ui& ui) {
+  ui.folders_from_home = true;
+  ui.settings_before_folders = ui.settings;
+  ui.page = Page::Folders;
+}
+
 void OpenDlssPage(Ui& ui) {
   ui.dlss_only = true;
   ui.nvidia_consent = ui.settings.dlss == "yes";
@@ -46,7 +54,8 @@ void PageHome(Ui& ui) {
   PathLine("Sauvegardes : ", ui.layout.user);
 
   // Only a build records a kit version: a launcher that never built says nothing.
-  const std::string kit = KitVersion(ui.layout);
+  if (ui.kit_version.empty()) ui.kit_version = KitVersion(ui.layout);
+  const std::string& kit = ui.kit_version;
   if (!ui.settings.kit_built.empty() && ui.settings.kit_built != kit) {
     ImGui::Spacing();
     ColoredParagraph(kWarning, "Une nouvelle version du projet est installée (" + kit +
@@ -58,25 +67,26 @@ void PageHome(Ui& ui) {
   if (PrimaryButton(ui, "JOUER", ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
   if (!ui.status.empty()) {
     ImGui::Spacing();
-    ColoredText(kSecondaryText, ui.status);
+    ColoredParagraph(kSecondaryText, ui.status);
   }
 
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::Spacing();
   if (PlainButton("Reconstruire le jeu")) RebuildGame(ui);
-  ImGui::SameLine();
+  SameLineIfFits("Changer d'ISO");
   if (PlainButton("Changer d'ISO")) ChangeIso(ui);
-  ImGui::SameLine();
-  if (PlainButton("Dossiers…")) ui.page = Page::Folders;
-  ImGui::SameLine();
-  if (PlainButton("Ouvrir le dossier du jeu")) ShellOpen(ui.layout.game.wstring());
+  SameLineIfFits("Dossiers…");
+  if (PlainButton("Dossiers…")) OpenFolders(ui);
+  SameLineIfFits("Ouvrir le dossier du jeu");
+  if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
+  ShellNote(ui, ui.layout.game.wstring());
 
   if (KitHasDlss(ui.layout)) {
     ImGui::Spacing();
     ColoredText(kSecondaryText,
                 std::string("NVIDIA DLSS : ") + (DlssInstalled(ui.layout) ? "installé" : "non installé"));
-    ImGui::SameLine();
+    SameLineIfFits("NVIDIA DLSS…");
     if (SmallButton("NVIDIA DLSS…")) OpenDlssPage(ui);
   }
 }

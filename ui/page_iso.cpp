@@ -3,9 +3,9 @@
 #include <future>
 #include <string>
 
-#include "config/text.h"
 #include "config/kit.h"
 #include "config/layout.h"
+#include "config/text.h"
 #include "disc/iso_check.h"
 #include "platform/shell.h"
 #include "ui/actions.h"
@@ -16,13 +16,24 @@
 namespace {
 
 void ChooseIso(Ui& ui) {
-  std::filesystem::path chosen = PickIsoFile(ui.hwnd);
-  if (chosen.empty()) return;
-  ui.iso_path = std::move(chosen);
-  ui.iso_check.reset();
-  ui.accept_untested = false;
-  ui.status.clear();
-  StartIsoCheck(ui);
+  std::filesystem::path chosen = PickIsoFile(ui.hwnd, IsoPickerStart(ui));
+  if (!chosen.empty()) ChooseIsoPath(ui, std::move(chosen));
+}
+
+// A path typed or pasted, as Explorer's "Copy as path" gives it: in quotes.
+void UseTypedPath(Ui& ui) {
+  std::string_view text(ui.iso_field.data());
+  while (!text.empty() && (text.front() == ' ' || text.front() == '"')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '"')) text.remove_suffix(1);
+  if (!text.empty()) ChooseIsoPath(ui, PathFromUtf8(text));
+}
+
+void PathField(Ui& ui) {
+  ImGui::SetNextItemWidth(-1.0f);
+  if (ImGui::InputTextWithHint("##chemin", "… ou colle ici le chemin de l'ISO, puis Entrée", ui.iso_field.data(),
+                               ui.iso_field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+    UseTypedPath(ui);
+  }
 }
 
 void GoBack(Ui& ui) {
@@ -75,7 +86,7 @@ void Verdict(Ui& ui) {
     ColoredParagraph(kWarning, "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " +
                                    check.sha1.substr(0, 12) +
                                    "…). La construction peut échouer, et pour jouer à deux il faut la même version.");
-    ImGui::Checkbox("Continuer quand même", &ui.accept_untested);
+    Checkbox("Continuer quand même", &ui.accept_untested);
   }
   ImGui::Spacing();
   ImGui::Spacing();
@@ -96,12 +107,13 @@ void PageIso(Ui& ui) {
   }
 
   if (PlainButton("Choisir l'ISO…")) ChooseIso(ui);
-  ImGui::SameLine();
-  if (PlainButton("Retour")) GoBack(ui);
+  SameLineIfFits("Retour");
+  if (PlainButton("Retour") || BackKeyPressed()) GoBack(ui);
   if (!ui.iso_path.empty()) {
     ImGui::Spacing();
     ColoredText(kSecondaryText, WideToUtf8(ui.iso_path.wstring()));
   }
+  PathField(ui);
 
   CollectIsoCheck(ui);
   ImGui::Spacing();

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -48,6 +49,22 @@ struct Ui {
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
   std::string status;                  // last launch result or launch problem
   std::string folder_error;
+
+  // Keyboard focus: the page it was last given to, and whether the page being
+  // drawn has still to take it.
+  Page focused_page = static_cast<Page>(-1);
+  bool focus_pending = false;
+  unsigned int focus_target = 0;       // the primary button that claimed it, an ImGuiID
+  std::string kit_version;             // read when first drawn and after each build, never per frame
+  bool build_results_taken = false;    // the finished run's settings have been read back
+  bool stop_question = false;          // "Arrêter la construction ?" is asked
+  bool close_after_stop = false;       // ... because the window is being closed
+  bool close_now = false;              // the frame loop may destroy the window
+  bool folders_from_home = false;      // the folders page has a way back to the ready page
+  Settings settings_before_folders;    // what "Retour" there puts back
+  std::wstring opened_target;          // the last file or address handed to the shell
+  bool open_failed = false;            // ... and the shell said it could not open it
+  std::array<char, 2048> iso_field{};  // the disc page's path field, UTF-8
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -1,29 +1,57 @@
 #include "ui/widgets.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
+#include "imgui_internal.h"
 #include "ui/ui.h"
 
 namespace {
 
 constexpr ImVec4 kAccentHovered{1.00f, 0.56f, 0.25f, 1.00f};
 constexpr ImVec4 kAccentActive{0.82f, 0.38f, 0.08f, 1.00f};
+// Extra room between the lines of a paragraph, in font sizes.
+constexpr float kParagraphLineGap = 0.22f;
 
 void Unformatted(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
+
 
 }  // namespace
 
 void PageTitle(const Ui& ui, std::string_view title) {
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.6f);
+  ImGui::PushTextWrapPos(0.0f);
   Unformatted(title);
+  ImGui::PopTextWrapPos();
   ImGui::PopFont();
   ImGui::Spacing();
 }
 
 void Paragraph(std::string_view text) {
-  ImGui::PushTextWrapPos(0.0f);
-  Unformatted(text);
-  ImGui::PopTextWrapPos();
+  // Line by line, so that the gap between lines can be set: the library
+  // draws a wrapped text at the font's own line height.
+  ImFont* font = ImGui::GetFont();
+  const float size = ImGui::GetFontSize();
+  const float width = std::max(ImGui::GetContentRegionAvail().x, size);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing,
+                      ImVec2(ImGui::GetStyle().ItemSpacing.x, kParagraphLineGap * size));
+  const char* line = text.data();
+  const char* const end = text.data() + text.size();
+  do {
+    const char* line_end = font->CalcWordWrapPosition(size, line, end, width);
+    if (line_end == line) line_end = std::min(end, line + 1);  // a glyph wider than the window
+    const char* newline = static_cast<const char*>(std::memchr(line, '\n', static_cast<size_t>(line_end - line)));
+    if (newline) line_end = newline;
+    ImGui::TextUnformatted(line, line_end);
+    line = line_end;
+    while (line < end && (*line == ' ' || *line == '\n')) {
+      const bool was_newline = *line == '\n';
+      ++line;
+      if (was_newline) break;
+    }
+  } while (line < end);
+  ImGui::PopStyleVar();
 }
 
 void ColoredParagraph(const ImVec4& color, std::string_view text) {
@@ -34,20 +62,31 @@ void ColoredParagraph(const ImVec4& color, std::string_view text) {
 
 void ColoredText(const ImVec4& color, std::string_view text) {
   ImGui::PushStyleColor(ImGuiCol_Text, color);
+  ImGui::PushTextWrapPos(0.0f);
   Unformatted(text);
+  ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 }
 
-bool PrimaryButton(const Ui& ui, const char* label, float width, bool enabled) {
+bool PrimaryButton(Ui& ui, const char* label, float width, bool enabled) {
   ImGui::BeginDisabled(!enabled);
   ImGui::PushStyleColor(ImGuiCol_Button, kAccent);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kAccentHovered);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, kAccentActive);
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.15f);
+  // A label wider than the window would be cut: the button then takes the
+  // whole width and the library trims the label with an ellipsis.
+  const float avail = ImGui::GetContentRegionAvail().x;
+  const float fitted = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  if (std::max(width, fitted) > avail) width = avail;
   const bool clicked = ImGui::Button(label, ImVec2(width, 2.2f * ImGui::GetFontSize()));
   ImGui::PopFont();
   ImGui::PopStyleColor(3);
   ImGui::EndDisabled();
+  if (enabled && ui.focus_pending && ui.focus_target == 0) {
+    ui.focus_target = ImGui::GetItemID();
+    ImGui::ScrollToItem(ImGuiScrollFlags_KeepVisibleEdgeY);
+  }
   return clicked;
 }
 
@@ -57,6 +96,100 @@ bool PlainButton(const char* label) { return ImGui::Button(label); }
 
 bool SmallButton(const char* label) { return ImGui::SmallButton(label); }
 
+void SameLineIfFits(const char* next_label) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float next = ImGui::CalcTextSize(next_label, nullptr, true).x + 2.0f * style.FramePadding.x;
+  const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + next;
+  if (right <= ImGui::GetCurrentWindow()->WorkRect.Max.x) ImGui::SameLine();
+}
+
+bool Checkbox(const char* label, bool* value) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window->SkipItems) return false;
+  ImGuiContext& g = *GImGui;
+  const ImGuiStyle& style = g.Style;
+  const ImGuiID id = window->GetID(label);
+  const float box = ImGui::GetFrameHeight();
+  const float text_x = box + style.ItemInnerSpacing.x;
+  const float wrap_width = std::max(ImGui::GetContentRegionAvail().x - text_x, 4.0f * g.FontSize);
+  const char* label_end = ImGui::FindRenderedTextEnd(label);
+  const ImVec2 text_size = ImGui::CalcTextSize(label, label_end, false, wrap_width);
+  const ImVec2 pos = window->DC.CursorPos;
+  const ImRect bb(pos, ImVec2(pos.x + text_x + text_size.x,
+                              pos.y + std::max(box, text_size.y + 2.0f * style.FramePadding.y)));
+  ImGui::ItemSize(bb, style.FramePadding.y);
+  if (!ImGui::ItemAdd(bb, id)) return false;
+
+  bool hovered = false;
+  bool held = false;
+  const bool pressed = ImGui::ButtonBehavior(bb, id, &hovered, &held);
+  if (pressed) {
+    *value = !*value;
+    ImGui::MarkItemEdited(id);
+  }
+  const ImRect check(pos, ImVec2(pos.x + box, pos.y + box));
+  ImGui::RenderNavCursor(bb, id);
+  ImGui::RenderFrame(check.Min, check.Max,
+                     ImGui::GetColorU32(held && hovered ? ImGuiCol_FrameBgActive
+                                        : hovered       ? ImGuiCol_FrameBgHovered
+                                                        : ImGuiCol_FrameBg),
+                     true, style.FrameRounding);
+  if (*value) {
+    const float pad = std::max(1.0f, box / 6.0f);
+    ImGui::RenderCheckMark(window->DrawList, ImVec2(check.Min.x + pad, check.Min.y + pad),
+                           ImGui::GetColorU32(ImGuiCol_CheckMark), box - 2.0f * pad);
+  }
+  ImGui::RenderTextWrapped(ImVec2(pos.x + text_x, pos.y + style.FramePadding.y), label, label_end, wrap_width);
+  IMGUI_TEST_ENGINE_ITEM_INFO(id, label,
+                              g.LastItemData.StatusFlags | ImGuiItemStatusFlags_Checkable |
+                                  (*value ? ImGuiItemStatusFlags_Checked : 0));
+  return pressed;
+}
+
+bool BackKeyPressed() {
+  if (ImGui::IsAnyItemActive() || ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup)) return false;
+  return ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false);
+}
+
+void StartPageFocus(Ui& ui) {
+  if (ui.focused_page != ui.page) {
+    ui.focused_page = ui.page;
+    ui.focus_pending = true;
+    ui.opened_target.clear();
+    ImGui::SetScrollY(0.0f);
+  }
+  if (!ui.focus_pending) return;
+  // The library's own search for a window's first item runs while the page
+  // draws; FinishPageFocus takes its answer when no primary button claimed
+  // the focus.
+  ui.focus_target = 0;
+  ImGui::SetWindowFocus();
+  ImGui::NavInitWindow(ImGui::GetCurrentWindow(), true);
+}
+
+void FinishPageFocus(Ui& ui) {
+  if (!ui.focus_pending) return;
+  ui.focus_pending = false;
+  ImGuiContext& g = *GImGui;
+  const ImGuiID target = ui.focus_target != 0 ? ui.focus_target : g.NavInitResult.ID;
+  // Applied now rather than by the library on the next frame, so that the
+  // first key pressed on the page already acts on it.
+  g.NavInitRequest = false;
+  g.NavInitResult.ID = 0;
+  if (target == 0) return;
+  ImGui::SetFocusID(target, ImGui::GetCurrentWindow());
+  // The focused item shows its frame at once: a page opened by a key press or
+  // the pad must say where the next Return will land.
+  ImGui::SetNavCursorVisible(true);
+}
+
+void PadHints() {
+  if ((ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return;
+  ImGui::Spacing();
+  ImGui::Separator();
+  ColoredText(kSecondaryText, "Manette : croix ou stick pour se déplacer · A pour valider · B pour revenir");
+}
+
 std::string FormatDuration(double seconds) {
   const int s = static_cast<int>(seconds);
   char text[32];
@@ -65,5 +198,15 @@ std::string FormatDuration(double seconds) {
   } else {
     std::snprintf(text, sizeof text, "%d h %02d min", s / 3600, (s / 60) % 60);
   }
+  return text;
+}
+
+std::string FormatGigabytes(std::uint64_t bytes) {
+  // Tenths counted in integers: no locale, and no rounding up to "1024,0".
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const std::uint64_t tenths = (bytes / (kGiB / 1024) * 10 + 512) / 1024;
+  char text[40];
+  std::snprintf(text, sizeof text, "%llu,%llu Go", static_cast<unsigned long long>(tenths / 10),
+                static_cast<unsigned long long>(tenths % 10));
   return text;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The building blocks every page draws with: colour roles, page title,
-// paragraphs, the four kinds of button, and the duration text.
+// paragraphs, the four kinds of button, checkboxes, the keyboard and pad
+// focus of a page, and the duration and size texts.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,17 +20,20 @@ inline constexpr ImVec4 kSuccess{0.35f, 0.78f, 0.42f, 1.00f};
 // The title in the bold font, 1.6 times the base size, then vertical spacing.
 void PageTitle(const Ui& ui, std::string_view title);
 
-// Text wrapped at the right edge of the window.
+// Text wrapped at the right edge of the window, with a little more room
+// between its lines than the font gives.
 void Paragraph(std::string_view text);
 void ColoredParagraph(const ImVec4& color, std::string_view text);
 
-// One line of coloured text, not wrapped.
+// Coloured text that wraps like a paragraph, for single lines that may meet a
+// narrow window (paths, notes).
 void ColoredText(const ImVec4& color, std::string_view text);
 
 // Accent-coloured, in the bold font at 1.15 times the base size, 2.2 font
 // sizes high; `width` 0 fits the label. A disabled one is greyed out and
-// ignores clicks.
-bool PrimaryButton(const Ui& ui, const char* label, float width = 0.0f, bool enabled = true);
+// ignores clicks. The first enabled one of a page takes the keyboard focus
+// when the page opens.
+bool PrimaryButton(Ui& ui, const char* label, float width = 0.0f, bool enabled = true);
 
 // Normal font, 2.5 font sizes high, fitted to the label.
 bool SecondaryButton(const char* label);
@@ -37,6 +42,33 @@ bool SecondaryButton(const char* label);
 bool PlainButton(const char* label);
 bool SmallButton(const char* label);
 
+// Between two buttons of a row: the next one goes on the same line when a
+// button labelled `next_label` (normal font) still fits, else on the next.
+void SameLineIfFits(const char* next_label);
+
+// A checkbox whose label wraps at the window's edge; the label is part of
+// the box, so a click on it ticks too.
+bool Checkbox(const char* label, bool* value);
+
+// Escape on the keyboard or B on a pad, when no field is being edited: what
+// a page's "Retour" does.
+bool BackKeyPressed();
+
+// Called by DrawUi once per frame before the page: when the page has changed
+// since the last frame, the page is scrolled to its top and the keyboard
+// focus goes to its first enabled primary button (see FinishPageFocus).
+void StartPageFocus(Ui& ui);
+
+// Called by DrawUi once per frame after the page: a page without an enabled
+// primary button gives the focus to its first item that can take it.
+void FinishPageFocus(Ui& ui);
+
+// A line of what the pad's buttons do, shown while one is connected.
+void PadHints();
+
 // "12 min 05 s" under an hour, "2 h 02 min" from an hour on; the seconds are
 // truncated toward zero.
 std::string FormatDuration(double seconds);
+
+// "73,1 Go": bytes in gibibytes with one decimal, written the French way.
+std::string FormatGigabytes(std::uint64_t bytes);

@@ -6,7 +6,8 @@
 # launcher traces are wiped first (no settings, default folders absent), under
 # an X display. Keys are typed with xdotool: Tab and Shift+Tab to move, Space to tick or
 # press, Return to press, and the disc image path typed into the real file
-# dialog. The walk goes folders page → disc page → DLSS page → Microsoft page
+# dialog. Each page gives the focus to its primary button (else its first
+# item) as it opens, so Tab, Space and Return work at once. The walk goes folders page → disc page → DLSS page → Microsoft page
 # → build → "Le jeu est prêt !" → ready page → JOUER, then checks the
 # settings file, kelb2.toml, the installed files and the arguments the demo
 # game received. A picture of each page lands in SHOTS_DIR (walk-*.png).
@@ -141,20 +142,18 @@ read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
 xdotool windowfocus --sync "$window"
 
-# Keyboard navigation, as the UI library does it: on the first page the first
-# Tab lands on the first item. After a page change the item that had the
-# focus is gone, and Tab then goes nowhere; Shift+Tab lands on the page's last
-# item, and goes on backwards from there (greyed-out buttons are passed over).
+# Tab goes round the page's items in order, from the last back to the first,
+# and passes over greyed-out buttons.
 
 # --- Folders page: "Changer…" (game), "Changer…" (cache), the clean-up box,
-# "Continuer". Default folders kept, build objects deleted at the end.
+# "Continuer" (focused). Default folders kept, build objects deleted at the end.
 settle 01-dossiers
 keys Tab Tab Tab space Tab Return
 wait_for 30 "the settings file" test -f "$settings_file"
 
-# --- Disc page: "Choisir l'ISO…", "Retour".
+# --- Disc page: "Choisir l'ISO…" (focused), "Retour", the path field.
 settle 02-iso
-keys shift+Tab shift+Tab Return
+keys Return
 dialog_title="Choisis l'ISO de ton Kelb 2 (Xbox 360)"
 dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Choisis l.ISO de ton Kelb 2" | head -n 1) ||
   fail "the file dialog did not open"
@@ -166,19 +165,20 @@ xdotool type --delay 20 "$iso_windows"
 keys Return
 wine "$probe" gone "$dialog_title" </dev/null || fail "the file dialog did not close"
 xdotool windowfocus --sync "$window"
-# Accepted as the tested version: "Continuer" follows "Retour".
+# Accepted as the tested version: "Continuer" follows "Retour" and the field.
 settle 04-iso-reconnu
-keys Tab Tab Return
+keys Tab Tab Tab Return
 
-# --- DLSS page: ..., "Continuer sans DLSS", "Retour".
+# --- DLSS page: "Lire la licence de NVIDIA" (focused), the licence box,
+# "Installer DLSS et continuer" (greyed out), "Continuer sans DLSS", "Retour".
 settle 05-dlss
-keys shift+Tab shift+Tab Return
+keys Tab Tab Return
 wait_for 30 "the DLSS choice to be saved" grep -qx "dlss=no" "$settings_file"
 
-# --- Microsoft page: ..., the licence box, "Lancer la construction" (greyed
-# out until the box is ticked), "Retour".
+# --- Microsoft page: "Lire la licence de Microsoft" (focused), the licence
+# box, "Lancer la construction" (greyed out until the box is ticked), "Retour".
 settle 06-microsoft
-keys shift+Tab shift+Tab space Tab Return
+keys Tab space Tab Return
 wait_for 60 "the build to reach the compilation" \
   grep -qs "Recompilation de default.xex" "$game/construction/builder.log"
 sleep 1
@@ -186,14 +186,13 @@ wine "$probe" shot "$title" "$shot_dir_windows\\walk-07-construction.png" </dev/
 last_shot="$shot_dir_windows\\walk-07-construction.png"
 wait_for 120 "the build to finish" grep -q "^kit_built=." "$settings_file"
 
-# --- "Le jeu est prêt !": "JOUER", "Accueil", "Détails".
+# --- "Le jeu est prêt !": "JOUER" (focused), "Accueil", "Détails".
 settle 08-pret
-keys shift+Tab shift+Tab Return
+keys Tab Return
 
-# --- Ready page: from its last item ("NVIDIA DLSS…"), Tab wraps round to
-# "JOUER", the first.
+# --- Ready page: "JOUER" (focused).
 settle 09-accueil
-keys shift+Tab Tab Return
+keys Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
 settle 10-bonne-course
 

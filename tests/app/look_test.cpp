@@ -97,17 +97,48 @@ TEST_F(LookTest, BothFacesPresent) {
 // Titles and primary buttons then use the regular face, only larger.
 TEST_F(LookTest, WithoutTheBoldFaceTitlesUseTheRegularOne) {
   WriteFile(fonts_.path() / L"segoeui.ttf", SystemFontFile());
-  ImFont* bold = LoadFonts(fonts_.path(), 17.0f);
+  constexpr FontFace kSegoeOnly[] = {{L"segoeui.ttf", L"segoeuib.ttf", L"Police Imaginaire", false}};
+  ImFont* bold = LoadFonts(fonts_.path(), 17.0f, kSegoeOnly);
   const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
   ASSERT_EQ(fonts.Size, 1);
   EXPECT_EQ(bold, fonts[0]);
   EXPECT_STREQ(fonts[0]->GetDebugName(), "segoeui.ttf");
 }
 
-// Wine's case: no Segoe UI at all. The built-in font is the default, titles
-// use the current font, and the French texts' accents, dashes and ellipses
-// have real glyphs, not the fallback box.
-TEST_F(LookTest, WithoutSegoeUiTheBuiltInFontDrawsEveryFrenchCharacter) {
+std::vector<ImWchar> MissingFrenchCharacters() {
+  std::vector<ImWchar> missing;
+  ImFontBaked* baked = ImGui::GetFontBaked();
+  for (ImWchar c : {L'é', L'è', L'à', L'ç', L'ù', L'ô', L'«', L'»', L'\u2014', L'\u2026', L'\u00b7'}) {
+    if (!baked->FindGlyphNoFallback(c)) missing.push_back(c);
+  }
+  return missing;
+}
+
+// Wine's and Proton's case: no Segoe UI file. A proportional face of the
+// system's draws the whole interface, titles in its bold face.
+TEST_F(LookTest, WithoutSegoeUiAProportionalSystemFace) {
+  ImFont* bold = LoadFonts(fonts_.path(), 17.0f);
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+  ASSERT_EQ(fonts.Size, 2);
+  EXPECT_STRNE(fonts[0]->GetDebugName(), "ProggyClean.ttf");
+  EXPECT_EQ(bold, fonts[1]);
+  for (ImFont* font : {fonts[0], fonts[1]}) {
+    std::vector<ImWchar> missing;
+    Frame([&] {
+      ImGui::PushFont(font, 17.0f);
+      missing = MissingFrenchCharacters();
+      ImGui::PopFont();
+    });
+    EXPECT_TRUE(missing.empty()) << "first missing: U+" << std::hex << static_cast<int>(missing.front());
+  }
+}
+
+// No face at all (here: one the system does not have, and no stand-in
+// accepted). The built-in font is the default, titles use the current font,
+// and the French texts' accents, dashes and ellipses have real glyphs, not
+// the fallback box.
+TEST_F(LookTest, WithNoFaceTheBuiltInFontDrawsEveryFrenchCharacter) {
+  constexpr FontFace kNone[] = {{L"segoeui.ttf", L"segoeuib.ttf", L"Police Imaginaire", false}};
   for (const bool unreadable : {false, true}) {
     SCOPED_TRACE(unreadable ? "unreadable segoeui.ttf" : "no segoeui.ttf");
     if (unreadable) {
@@ -115,18 +146,13 @@ TEST_F(LookTest, WithoutSegoeUiTheBuiltInFontDrawsEveryFrenchCharacter) {
       SetUp();
       WriteFile(fonts_.path() / L"segoeui.ttf", "pas une police");
     }
-    EXPECT_EQ(LoadFonts(fonts_.path(), 17.0f), nullptr);
+    EXPECT_EQ(LoadFonts(fonts_.path(), 17.0f, kNone), nullptr);
     const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
     ASSERT_EQ(fonts.Size, 1);
     EXPECT_STREQ(fonts[0]->GetDebugName(), "ProggyClean.ttf");
 
     std::vector<ImWchar> missing;
-    Frame([&] {
-      ImFontBaked* baked = ImGui::GetFontBaked();
-      for (ImWchar c : {L'é', L'è', L'à', L'ç', L'ù', L'ô', L'«', L'»', L'\u2014', L'\u2026'}) {
-        if (!baked->FindGlyphNoFallback(c)) missing.push_back(c);
-      }
-    });
+    Frame([&] { missing = MissingFrenchCharacters(); });
     EXPECT_TRUE(missing.empty()) << "first missing: U+" << std::hex << static_cast<int>(missing.front());
   }
 }

@@ -26,11 +26,15 @@ fs::path NextAnswer(std::deque<fs::path>& answers) {
 
 }  // namespace
 
-void ShellOpen(const std::wstring& target) { shell_fake::Get().opened.push_back(target); }
+bool ShellOpen(const std::wstring& target) {
+  shell_fake::Get().opened.push_back(target);
+  return shell_fake::Get().open_succeeds;
+}
 
-fs::path PickIsoFile(HWND owner) {
+fs::path PickIsoFile(HWND owner, const fs::path& start_folder) {
   shell_fake::Shell& shell = shell_fake::Get();
   shell.iso_dialog_owners.push_back(owner);
+  shell.iso_dialog_starts.push_back(start_folder);
   return NextAnswer(shell.iso_answers);
 }
 

@@ -27,6 +27,8 @@ struct Shell {
   // What was asked for, in order.
   std::vector<std::wstring> opened;     // ShellOpen targets
   std::vector<HWND> iso_dialog_owners;  // one per PickIsoFile
+  std::vector<std::filesystem::path> iso_dialog_starts;
+  bool open_succeeds = true;            // what ShellOpen answers
   std::vector<FolderDialog> folder_dialogs;
 };
 

@@ -68,7 +68,8 @@ TEST(IsoFileDialogSettings, DiscImageFirstAllFilesSecondFromAClearedBuffer) {
   IsoPathBuffer file;
   file.fill(L'x');
   const HWND owner = reinterpret_cast<HWND>(0x1234);
-  const OPENFILENAMEW settings = IsoFileDialogSettings(owner, file);
+  const std::wstring start = L"C:\\Users\\Élise\\Downloads";
+  const OPENFILENAMEW settings = IsoFileDialogSettings(owner, file, start);
 
   EXPECT_EQ(settings.lStructSize, 152u);
   EXPECT_EQ(settings.hwndOwner, owner);
@@ -82,8 +83,10 @@ TEST(IsoFileDialogSettings, DiscImageFirstAllFilesSecondFromAClearedBuffer) {
   EXPECT_EQ(file.back(), L'\0');
   EXPECT_STREQ(settings.lpstrTitle, L"Choisis l'ISO de ton Kelb 2 (Xbox 360)");
   EXPECT_EQ(settings.Flags, 0x81808u);
-  EXPECT_EQ(settings.lpstrInitialDir, nullptr) << "the dialog keeps its own memory of the last folder";
+  EXPECT_EQ(settings.lpstrInitialDir, start.c_str());
   EXPECT_EQ(settings.lpstrDefExt, nullptr);
+
+  EXPECT_EQ(IsoFileDialogSettings(owner, file, L"").lpstrInitialDir, nullptr) << "where the dialog was last";
 }
 
 // A command script stands in for a document: "open" runs it, and it leaves a
@@ -94,7 +97,7 @@ TEST(ShellOpen, OpensTheTargetGivenWithSpacesAndAccents) {
   const fs::path script = folder / L"écrire la marque.cmd";
   WriteFile(script, "@echo ouvert> \"%~dp0marque.txt\"\r\n");
 
-  ShellOpen(script.wstring());
+  EXPECT_TRUE(ShellOpen(script.wstring()));
 
   const fs::path mark = folder / L"marque.txt";
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -108,6 +111,11 @@ TEST(ShellOpen, OpensTheTargetGivenWithSpacesAndAccents) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_NE(ReadFile(mark).find("ouvert"), std::string::npos);
+}
+
+TEST(ShellOpen, SaysWhenThereIsNothingToOpen) {
+  TempDir dir;
+  EXPECT_FALSE(ShellOpen((dir.path() / L"absent" / L"journal.log").wstring()));
 }
 
 }  // namespace

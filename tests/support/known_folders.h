@@ -9,7 +9,7 @@
 #include "config/known_folders.h"
 
 struct TestKnownFolderPaths {
-  std::filesystem::path program_files, local_app_data, roaming, saved_games, profile;
+  std::filesystem::path program_files, local_app_data, roaming, saved_games, profile, downloads, documents;
 };
 
 inline TestKnownFolderPaths& TestKnownFolders() {
@@ -25,6 +25,8 @@ inline std::filesystem::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
     case KnownFolderId::RoamingAppData: return paths.roaming;
     case KnownFolderId::SavedGames: return paths.saved_games;
     case KnownFolderId::Profile: return paths.profile;
+    case KnownFolderId::Downloads: return paths.downloads;
+    case KnownFolderId::Documents: return paths.documents;
   }
   return {};
 }
@@ -34,11 +36,11 @@ inline void UseTestKnownFolders(TestKnownFolderPaths paths) {
   SetKnownFolderLookup(&TestKnownFolder);
 }
 
-// All five below `base`, named as Windows names them, with the roaming one
+// All of them below `base`, named as Windows names them, with the roaming one
 // (where the settings file goes) made.
 inline void UseTestKnownFolders(const std::filesystem::path& base) {
   UseTestKnownFolders({base / L"Program Files", base / L"Local", base / L"Roaming", base / L"Saved Games",
-                       base / L"Profile"});
+                       base / L"Profile", base / L"Profile" / L"Downloads", base / L"Profile" / L"Documents"});
   std::error_code ec;
   std::filesystem::create_directories(base / L"Roaming", ec);
 }

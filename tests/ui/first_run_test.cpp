@@ -249,6 +249,69 @@ TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
   EXPECT_TRUE(fs::is_directory(ui_.layout.cache));
 }
 
+// The same first run without a mouse: the keyboard (Tab to move, Space for
+// the boxes, Return to press) or a pad (down on the cross to move, A to press
+// and tick), from the first frame of every page.
+struct InputKeys {
+  const char* name;
+  ImGuiKey move;
+  ImGuiKey tick;
+  ImGuiKey press;
+  bool pad;
+};
+
+class FirstRunInputTest : public FirstRunTest, public ::testing::WithParamInterface<InputKeys> {
+ protected:
+  // Moves to the widget labelled `label` and acts on it with `key`.
+  void Use(const char* label, ImGuiKey key) {
+    ASSERT_TRUE(harness_.MoveFocusTo(label, GetParam().move, ui_)) << label << "\n" << harness_.AllText();
+    harness_.Press(key, ui_);
+  }
+};
+
+TEST_P(FirstRunInputTest, FromTheFoldersPageToTheReadyGame) {
+  const InputKeys keys = GetParam();
+  if (keys.pad) ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  Steer(L"REFKIT_KAVRIT", L"sleep=100");
+
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "Continuer") << "the page's primary button has the focus";
+  Use("Continuer", keys.press);
+  ASSERT_EQ(ui_.page, Page::Iso) << ui_.folder_error;
+
+  disc_ = ReferenceDisc();
+  shell_fake::Get().iso_answers.push_back(disc_);
+  Frame();
+  Use("Choisir l'ISO…", keys.press);
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  ASSERT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
+  Use("Continuer", keys.press);
+  ASSERT_EQ(ui_.page, Page::Dlss);
+
+  Frame();
+  Use(kNvidiaConsent, keys.tick);
+  ASSERT_TRUE(ui_.nvidia_consent);
+  Use("Installer DLSS et continuer", keys.press);
+  ASSERT_EQ(ui_.page, Page::Microsoft);
+
+  Frame();
+  Use(kMicrosoftConsent, keys.tick);
+  ASSERT_TRUE(ui_.ms_consent);
+  Use("Lancer la construction", keys.press);
+  ASSERT_EQ(ui_.page, Page::Build);
+  ASSERT_TRUE(DrawUntilFinished()) << "the build did not end";
+  ASSERT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "JOUER");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, FirstRunInputTest,
+                         ::testing::Values(InputKeys{"Keyboard", ImGuiKey_Tab, ImGuiKey_Space, ImGuiKey_Enter, false},
+                                           InputKeys{"Pad", ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadFaceDown,
+                                                     ImGuiKey_GamepadFaceDown, true}),
+                         [](const ::testing::TestParamInfo<InputKeys>& info) { return info.param.name; });
+
 // On the installed game, DLSS comes and goes without a rebuild; a download
 // that fails leaves the run to be retried as it was.
 TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
@@ -339,7 +402,10 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   bool cancelled = false;
   ASSERT_TRUE(DrawUntilFinished([&] {
     if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
+    // Asked once, and stopped.
     ASSERT_TRUE(Click("Annuler"));
+    Frame();
+    ASSERT_TRUE(Click("Arrêter"));
     cancelled = true;
   }));
   // The compiler was stopped, not waited for.
@@ -358,6 +424,8 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
     EXPECT_EQ(error, "");
   }
   EXPECT_TRUE(harness_.Shows(c.log_line)) << harness_.AllText();  // the details, open
+  // The stopped step no longer spins.
+  EXPECT_NE(StepRows()[static_cast<size_t>(BuildStep::Compile)], Row::Running);
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.exe"));
   EXPECT_EQ(harness_.Find("Annuler"), nullptr);
   EXPECT_NE(harness_.Find("Retour"), nullptr);

@@ -198,6 +198,38 @@ bool UiHarness::Click(std::string_view label, Ui& ui) {
   return Click(label, [&ui] { DrawUi(ui); });
 }
 
+void UiHarness::Press(ImGuiKey key, const std::function<void()>& draw) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddKeyEvent(key, true);
+  Frame(draw);
+  io.AddKeyEvent(key, false);
+  Frame(draw);
+}
+
+void UiHarness::Press(ImGuiKey key, Ui& ui) {
+  Press(key, [&ui] { DrawUi(ui); });
+}
+
+bool UiHarness::MoveFocusTo(std::string_view label, ImGuiKey move, Ui& ui, int tries) {
+  for (int i = 0; i <= tries; ++i) {
+    if (FocusedLabel() == label) return true;
+    if (i < tries) Press(move, ui);
+  }
+  return false;
+}
+
+std::string UiHarness::FocusedLabel() const {
+  ImGui::SetCurrentContext(context_);
+  const ImGuiID focused = ImGui::GetFocusID();
+  if (focused == 0 || !context_->NavCursorVisible) return {};
+  for (const Widget& w : widgets_) {
+    if (w.id != focused) continue;
+    const size_t hashes = w.label.find("##");
+    return hashes == std::string::npos ? w.label : w.label.substr(0, hashes);
+  }
+  return {};
+}
+
 // Glyph quads are found by their atlas position; spaces, which draw nothing,
 // come back from the gaps between pen positions.
 void UiHarness::ReadTexts() {
@@ -275,6 +307,7 @@ void UiHarness::ReadTexts() {
       texts_.back().text.append(static_cast<size_t>(spaces > 0 ? spaces : 0), ' ');
     }
     AppendUtf8(texts_.back().text, g.info->glyph->Codepoint);
+    texts_.back().right = g.pen_x + g.info->glyph->X1 * g.scale;
     previous = &g;
   }
 }

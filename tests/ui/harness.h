@@ -33,6 +33,7 @@ class UiHarness {
     ImVec4 color;
     float size = 0.0f;  // pixel height of the font as drawn
     ImVec2 pos;         // pen position of the first glyph
+    float right = 0.0f; // right edge of the last glyph
   };
 
   explicit UiHarness(ImVec2 display_size = ImVec2(880.0f, 680.0f));
@@ -57,6 +58,17 @@ class UiHarness {
   // when the last frame has no such widget.
   bool Click(std::string_view label, const std::function<void()>& draw);
   bool Click(std::string_view label, Ui& ui);
+
+  // Presses and releases a key of the keyboard or of the pad, a frame each,
+  // as a person does: the press acts in the first frame.
+  void Press(ImGuiKey key, const std::function<void()>& draw);
+  void Press(ImGuiKey key, Ui& ui);
+  // Presses `move` until the widget labelled `label` has the focus, at most
+  // `tries` times; false when it never does.
+  bool MoveFocusTo(std::string_view label, ImGuiKey move, Ui& ui, int tries = 12);
+  // The visible label of the widget with the keyboard and pad focus in the
+  // last frame; empty when none has it.
+  std::string FocusedLabel() const;
 
   const std::vector<TextRun>& texts() const { return texts_; }
   // Every run of the last frame, one per line, in drawing order.

@@ -103,8 +103,8 @@ TEST_F(PageBuildTest, StepRowsShowEachStateWithItsSuffixColourAndIcon) {
     ImVec4 icon;
   } rows[] = {
       {"Lecture du jeu dans ton ISO", kStepEnded, kSuccess},
-      {"Bibliothèques Microsoft (téléchargement) (déjà présentes)", kStepEnded, kSuccess},
-      {"NVIDIA DLSS (téléchargement) (échec : le jeu sera construit sans DLSS)", kStepEnded, kError},
+      {"Bibliothèques Microsoft (déjà présentes)", kStepEnded, kSuccess},
+      {"NVIDIA DLSS (échec : le jeu sera construit sans DLSS)", kStepEnded, kError},
       {"Préparation de la compilation", kWhite, kAccent},
       {"Recompilation et compilation du jeu", kSecondaryText, kSecondaryText},
       {"Installation (sans objet)", kStepEnded, kSuccess},
@@ -145,9 +145,30 @@ TEST_F(PageBuildTest, RunningShowsPercentageOrAnAnimatedBarAndCanBeCancelled) {
   EXPECT_EQ(harness_.Find("Réessayer"), nullptr);
   EXPECT_EQ(harness_.Find("JOUER"), nullptr);
 
+  // Asked first; keeping on, by button or by Escape, changes nothing.
+  B().running = true;
+  for (const bool by_key : {false, true}) {
+    SCOPED_TRACE(by_key ? "Escape" : "Continuer la construction");
+    ASSERT_TRUE(Click("Annuler"));
+    Frame();
+    ASSERT_TRUE(harness_.Shows("Arrêter la construction ?")) << harness_.AllText();
+    if (by_key) {
+      ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, true);
+      Frame();
+      ImGui::GetIO().AddKeyEvent(ImGuiKey_Escape, false);
+    } else {
+      ASSERT_TRUE(Click("Continuer la construction"));
+    }
+    Frame();
+    EXPECT_FALSE(harness_.Shows("Arrêter la construction ?"));
+    EXPECT_FALSE(B().cancel_requested);
+  }
   ASSERT_TRUE(Click("Annuler"));
+  Frame();
+  ASSERT_TRUE(Click("Arrêter"));
   EXPECT_TRUE(B().cancel_requested);
   EXPECT_EQ(ui_.page, Page::Build);
+  B().running = false;
 }
 
 struct EndCase {

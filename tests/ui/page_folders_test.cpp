@@ -66,10 +66,12 @@ TEST_F(PageFoldersTest, FreeSpaceIsAnErrorOnlyBelowTheNeed) {
     const char* line;
     bool error;
   } cases[] = {
-      {6442450943, "Espace libre : 6.0 Go (il faut 6.0 Go)", true},
-      {6442450944, "Espace libre : 6.0 Go (il faut 6.0 Go)", false},
-      {0, "Espace libre : 0.0 Go (il faut 6.0 Go)", true},
-      {16106127360, "Espace libre : 15.0 Go (il faut 6.0 Go)", false},
+      {6442450943, "Espace libre : 6,0 Go (il faut 6,0 Go)", true},
+      {6442450944, "Espace libre : 6,0 Go (il faut 6,0 Go)", false},
+      {0, "Espace libre : 0,0 Go (il faut 6,0 Go)", true},
+      {16106127360, "Espace libre : 15,0 Go (il faut 6,0 Go)", false},
+      {78492073984, "Espace libre : 73,1 Go (il faut 6,0 Go)", false},
+      {1181116006, "Espace libre : 1,1 Go (il faut 6,0 Go)", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.free_bytes);

@@ -1,0 +1,184 @@
+// Every page reached with the keyboard or the pad alone, and drawn whole at
+// every window size the launcher meets.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "builder/builder.h"
+#include "imgui_internal.h"
+#include "tests/ui/page_fixture.h"
+#include "ui/widgets.h"
+
+namespace fs = std::filesystem;
+using page_fixture::PageTest;
+
+namespace {
+
+constexpr const char* kMicrosoftConsent =
+    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
+
+class NavigationTest : public PageTest {
+ protected:
+  void Accept(const fs::path& image) {
+    ui_.iso_path = image;
+    ui_.iso_check = disc::CheckIso(image);
+  }
+  void Press(ImGuiKey key) { harness_.Press(key, ui_); }
+};
+
+struct PageCase {
+  const char* name;
+  std::function<void(NavigationTest&, Ui&)> open;
+  const char* focused;  // the widget that has the focus once the page is drawn
+};
+
+void Open(Ui& ui, Page page) { ui.page = page; }
+
+const PageCase kPages[] = {
+    {"folders", [](NavigationTest&, Ui& ui) { Open(ui, Page::Folders); }, "Continuer"},
+    {"disc, nothing chosen", [](NavigationTest&, Ui& ui) { Open(ui, Page::Iso); }, "Choisir l'ISO…"},
+    {"DLSS", [](NavigationTest&, Ui& ui) { Open(ui, Page::Dlss); }, "Lire la licence de NVIDIA"},
+    {"Microsoft", [](NavigationTest&, Ui& ui) { Open(ui, Page::Microsoft); }, "Lire la licence de Microsoft"},
+    {"build running", [](NavigationTest&, Ui& ui) { Open(ui, Page::Build); }, "Annuler"},
+};
+
+TEST_F(NavigationTest, EachPageGivesTheFocusToItsFirstActionAtOnce) {
+  for (const PageCase& c : kPages) {
+    SCOPED_TRACE(c.name);
+    Open(ui_, Page::Home);  // any other page first: the focus follows a change
+    RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+    Frame();
+    EXPECT_EQ(harness_.FocusedLabel(), "JOUER");
+    c.open(*this, ui_);
+    Frame();
+    Frame();
+    EXPECT_EQ(harness_.FocusedLabel(), c.focused);
+  }
+}
+
+TEST_F(NavigationTest, AnAcceptedDiscFocusesContinuer) {
+  Accept(ReferenceDisc());
+  ui_.page = Page::Iso;
+  Frame();
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "Continuer");
+}
+
+TEST_F(NavigationTest, TabSpaceAndReturnWorkFromTheFirstFrameOfAPage) {
+  ui_.page = Page::Microsoft;
+  Frame();
+  Press(ImGuiKey_Tab);
+  ASSERT_EQ(harness_.FocusedLabel(), kMicrosoftConsent);
+  Press(ImGuiKey_Space);
+  EXPECT_TRUE(ui_.ms_consent);
+  Press(ImGuiKey_Tab);
+  ASSERT_EQ(harness_.FocusedLabel(), "Lancer la construction");
+  // Return on "Retour" leaves the page, like a click.
+  Press(ImGuiKey_Tab);
+  ASSERT_EQ(harness_.FocusedLabel(), "Retour");
+  Press(ImGuiKey_Enter);
+  EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+TEST_F(NavigationTest, EscapeAndPadBDoWhatRetourDoes) {
+  const struct {
+    const char* name;
+    Page from;
+    bool dlss_only;
+    Page to;
+  } cases[] = {
+      {"disc page on a first run", Page::Iso, false, Page::Folders},
+      {"Microsoft", Page::Microsoft, false, Page::Iso},
+      {"DLSS before a build", Page::Dlss, false, Page::Iso},
+      {"DLSS from the ready page", Page::Dlss, true, Page::Home},
+      {"folders on a first run: nowhere to go", Page::Folders, false, Page::Folders},
+  };
+  for (const ImGuiKey key : {ImGuiKey_Escape, ImGuiKey_GamepadFaceRight}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (key == ImGuiKey_Escape ? " / Escape" : " / B"));
+      ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
+      ui_.page = c.from;
+      ui_.dlss_only = c.dlss_only;
+      Frame();
+      Press(key);
+      EXPECT_EQ(ui_.page, c.to);
+    }
+  }
+}
+
+TEST_F(NavigationTest, FoldersFromTheReadyPageGoBackWithTheOldFolders) {
+  RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+  const fs::path old_game = ui_.settings.game_dir;
+  ui_.page = Page::Home;
+  Frame();
+  ASSERT_TRUE(Click("Dossiers…"));
+  ASSERT_EQ(ui_.page, Page::Folders);
+  ui_.settings.game_dir = dir_.path() / L"Ailleurs";  // as "Changer…" would
+  Frame();
+  ASSERT_TRUE(Click("Retour"));
+  EXPECT_EQ(ui_.page, Page::Home);
+  EXPECT_EQ(ui_.settings.game_dir, old_game);
+  EXPECT_FALSE(fs::exists(ui_.layout.settings_file)) << "nothing saved";
+  // A first run's folders page still has no way back.
+  ui_.page = Page::Iso;
+  Frame();
+  ASSERT_TRUE(Click("Retour"));
+  Frame();
+  EXPECT_EQ(harness_.Find("Retour"), nullptr);
+}
+
+TEST_F(NavigationTest, PadHintsOnlyWithAPad) {
+  constexpr const char* kHints = "Manette : croix ou stick pour se déplacer · A pour valider · B pour revenir";
+  ui_.page = Page::Folders;
+  Frame();
+  EXPECT_FALSE(harness_.Shows(kHints));
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  Frame();
+  EXPECT_TRUE(harness_.Shows(kHints));
+}
+
+// The pages in their widest states, each at the smallest window, the default
+// one and a Steam Deck's screen: no text and no widget may pass the window's
+// inner right edge (where it would be cut off).
+TEST_F(NavigationTest, NothingPassesTheRightEdgeAtAnySize) {
+  const std::string long_error =
+      "La commande a échoué (code 3221225477). Le journal complet est dans "
+      "C:/Users/Élise/AppData/Local/Kelb2PC/un/dossier/très/profond/avec/un/nom/interminable/construction/builder.log.";
+  const struct {
+    const char* name;
+    std::function<void()> open;
+  } pages[] = {
+      {"folders", [&] { ui_.page = Page::Folders; ui_.folder_error = long_error; ui_.folders_from_home = true; }},
+      {"disc, untested", [&] { Accept(UntestedDisc()); ui_.page = Page::Iso; ui_.status = long_error; }},
+      {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }},
+      {"DLSS", [&] { ui_.page = Page::Dlss; ui_.opened_target = L"https://exemple.org/" + std::wstring(200, L'x'); }},
+      {"Microsoft", [&] { ui_.page = Page::Microsoft; }},
+      {"ready", [&] { RecordInstalledGame(dir_.path() / L"Kelb 2.iso"); ui_.page = Page::Home; ui_.status = long_error; }},
+      {"build failed", [&] {
+         builder_->Fail(long_error);
+         builder_->Finish(false);
+         ui_.page = Page::Build;
+       }},
+  };
+  for (const ImVec2 size : {ImVec2(640, 480), ImVec2(880, 680), ImVec2(1280, 800)}) {
+    for (const auto& page : pages) {
+      SCOPED_TRACE(std::string(page.name) + " at " + std::to_string(static_cast<int>(size.x)));
+      ImGui::GetIO().DisplaySize = size;
+      page.open();
+      Frame();
+      Frame();
+      const ImGuiWindow* window = ImGui::FindWindowByName("##main");
+      ASSERT_NE(window, nullptr);
+      const float edge = window->InnerClipRect.Max.x + 0.5f;
+      for (const UiHarness::Widget& w : harness_.widgets()) {
+        if (w.min.x >= edge - 1.0f) continue;  // the window's own scroll bar, beside the content
+        EXPECT_LE(w.max.x, edge) << w.label;
+      }
+      for (const UiHarness::TextRun& run : harness_.texts()) EXPECT_LE(run.right, edge) << run.text;
+    }
+  }
+}
+
+}  // namespace
