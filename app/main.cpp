@@ -193,6 +193,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   FramePacing pacing;
   std::optional<std::uint32_t> pad_packet;
+  bool was_busy = false;
   bool quit = false;
   while (!quit) {
     const double now = Seconds();
@@ -211,7 +212,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
       if (packet != pad_packet) pacing.last_message = now;
       pad_packet = packet;
     }
-    const std::uint32_t wait = KELB2_ALWAYS_DRAW ? 0 : WaitBeforeFrame(pacing, now, Busy(ui), pad);
+    // Work that ends (a build, a disc check) changes the page one last time.
+    const bool busy = Busy(ui);
+    if (busy != was_busy) pacing.last_message = now;
+    was_busy = busy;
+    const std::uint32_t wait = KELB2_ALWAYS_DRAW ? 0 : WaitBeforeFrame(pacing, now, busy, pad);
     if (wait != 0) {
       WaitForMessage(wait == kWaitForMessage ? INFINITE : wait);
       continue;

@@ -13,8 +13,9 @@
 # game received. A picture of each page lands in SHOTS_DIR (walk-*.png).
 set -euo pipefail
 
-if [[ -z ${DISPLAY:-} ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+# A display of its own, roomy enough for the window at a Steam Deck's size.
+if [[ -z ${KELB2_WALK_DISPLAY:-} ]]; then
+  KELB2_WALK_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" bash "$0" "$@"
 fi
 
 launcher=$(realpath -m "${1:?LAUNCHER}")
@@ -113,6 +114,16 @@ settle() {
 
 keys() { xdotool key --clearmodifiers --delay 150 "$@"; }
 
+# at_size NAME WIDTH HEIGHT: the page again with the window's client area at
+# that size (a Steam Deck's screen, the smallest window allowed), then back
+# to the size it opened at.
+at_size() {
+  wine "$probe" size "$title" "$2" "$3" </dev/null || fail "page $1: the window kept its size"
+  settle "$1"
+  wine "$probe" size "$title" "$client_width" "$client_height" </dev/null
+  sleep 1
+}
+
 # wait_for SECONDS DESCRIPTION COMMAND...: polls until the command succeeds.
 wait_for() {
   local seconds=$1 what=$2
@@ -141,6 +152,10 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | hea
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
 xdotool windowfocus --sync "$window"
+# The window opens at 880 x 680 on a monitor at 100 %: the client area is
+# that less the frame.
+client_width=872
+client_height=653
 
 # Tab goes round the page's items in order, from the last back to the first,
 # and passes over greyed-out buttons.
@@ -148,6 +163,8 @@ xdotool windowfocus --sync "$window"
 # --- Folders page: "Changer…" (game), "Changer…" (cache), the clean-up box,
 # "Continuer" (focused). Default folders kept, build objects deleted at the end.
 settle 01-dossiers
+at_size 01-dossiers-1280x800 1280 800
+at_size 01-dossiers-640x480 640 480
 keys Tab Tab Tab space Tab Return
 wait_for 30 "the settings file" test -f "$settings_file"
 
@@ -178,6 +195,7 @@ wait_for 30 "the DLSS choice to be saved" grep -qx "dlss=no" "$settings_file"
 # --- Microsoft page: "Lire la licence de Microsoft" (focused), the licence
 # box, "Lancer la construction" (greyed out until the box is ticked), "Retour".
 settle 06-microsoft
+at_size 06-microsoft-640x480 640 480
 keys Tab space Tab Return
 wait_for 60 "the build to reach the compilation" \
   grep -qs "Recompilation de default.xex" "$game/construction/builder.log"
@@ -185,6 +203,10 @@ sleep 1
 wine "$probe" shot "$title" "$shot_dir_windows\\walk-07-construction.png" </dev/null
 last_shot="$shot_dir_windows\\walk-07-construction.png"
 wait_for 120 "the build to finish" grep -q "^kit_built=." "$settings_file"
+# The settings are recorded just before the run's last line; the page shows
+# the outcome after that line.
+wait_for 30 "the end of the build's log" grep -qx "Construction terminée." "$game/construction/builder.log"
+sleep 1
 
 # --- "Le jeu est prêt !": "JOUER" (focused), "Accueil", "Détails".
 settle 08-pret
@@ -192,6 +214,7 @@ keys Tab Return
 
 # --- Ready page: "JOUER" (focused).
 settle 09-accueil
+at_size 09-accueil-1280x800 1280 800
 keys Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
 settle 10-bonne-course

@@ -11,6 +11,9 @@
 //   walk_probe gone TITLE
 //       waits until no window has that title any more (a dialog has closed
 //       and its owner runs again).
+//   walk_probe size TITLE WIDTH HEIGHT
+//       gives the window's client area that size, as a person dragging its
+//       border would (a resize from the X side alone goes unseen by Wine).
 //
 // Exit code 0 on success; 1 when the window never came or never settled
 // (the last picture is saved all the same, to show what went wrong).
@@ -113,6 +116,21 @@ int Gone(const std::wstring& title) {
 
 }  // namespace
 
+int Size(const std::wstring& title, int width, int height) {
+  HWND hwnd = WaitForWindow(title, Clock::now() + 60s);
+  if (!hwnd) {
+    std::fprintf(stderr, "walk_probe: no window titled \"%ls\"\n", title.c_str());
+    return 1;
+  }
+  RECT outer{0, 0, width, height};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
+  return SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                      SWP_NOZORDER)
+             ? 0
+             : 1;
+}
+
 int wmain(int argc, wchar_t** argv) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const std::wstring command = argc > 1 ? argv[1] : L"";
@@ -123,8 +141,10 @@ int wmain(int argc, wchar_t** argv) {
     code = Settle(argv[2], argv[3], argc == 5 ? argv[4] : L"");
   } else if (command == L"gone" && argc == 3) {
     code = Gone(argv[2]);
+  } else if (command == L"size" && argc == 5) {
+    code = Size(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: walk_probe shot TITLE FILE.png | settle TITLE FILE.png [BEFORE.png] | gone TITLE\n");
+    std::fprintf(stderr, "usage: walk_probe shot TITLE FILE.png | settle TITLE FILE.png [BEFORE.png] | gone TITLE | size TITLE W H\n");
   }
   CoUninitialize();
   return code;

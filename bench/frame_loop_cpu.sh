@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# frame_loop_cpu.sh [SECONDS]: the launcher's CPU time as a share of one core,
+# read from its own process over SECONDS (20 by default) under Wine and Xvfb:
+# idle on the folders page, then while a build runs (the recompiler stand-in
+# kept busy). Each figure is printed beside that of a copy built to draw every
+# refresh, as the frame loop did before it learned to wait for messages, and
+# measured in the same run. Targets: idle at most 2 %, building at most 15 %.
+# The project's own CMake builds both (Release, cross) with the reference kit.
+# Not a test; CI does not run it.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=$root/out/bench-frame
+seconds=${1:-20}
+mkdir -p "$out"
+
+"$root/scripts/setup.sh"
+echo "Compilation du banc d'essai…" >&2
+"$root/bench/configure.sh" "$out/cmake"
+cmake --build "$out/cmake" --target Kelb2Recomp Kelb2Recomp_always_draw refkit make_disc >/dev/null
+
+if [[ -z ${DISPLAY:-} ]]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
+prefix=$out/wineprefix
+"$root/scripts/wine-prefix.sh" "$prefix"
+WINEPREFIX=$prefix
+. "$root/scripts/wine-env.sh"
+wineserver -k 2>/dev/null || true
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+launcher_pid=
+cleanup() {
+  [[ -n $launcher_pid ]] && kill "$launcher_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
+settings_dir="$user_dir/AppData/Roaming/Kelb2 Vorovi"
+game="$prefix/drive_c/Program Files/Kelb2PC"
+app="$prefix/drive_c/Kelb2 Banc"
+iso="$prefix/drive_c/Kelb2 Banc/Kelb 2.iso"
+iso_windows='C:\Kelb2 Banc\Kelb 2.iso'
+title="Kelb 2 Vorovi"
+
+# CPU time (user and system) of a process, in clock ticks.
+ticks() {
+  local stat
+  stat=$(cat "/proc/$1/stat")
+  stat=${stat##*) }
+  read -r -a fields <<<"$stat"
+  echo $((fields[11] + fields[12]))
+}
+
+# share PID: its CPU time over the next SECONDS, in percent of one core.
+share() {
+  local before after hz
+  hz=$(getconf CLK_TCK)
+  before=$(ticks "$1")
+  sleep "$seconds"
+  after=$(ticks "$1")
+  awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
+}
+
+# start EXE [first|build]: a launcher laid out afresh beside the kit; "build"
+# leaves Microsoft's libraries in place and DLSS declined, so that the disc
+# page's "Continuer" starts the build.
+start() {
+  rm -rf "$app" "$settings_dir" "$game" "$user_dir/AppData/Local/Kelb2PC"
+  mkdir -p "$app"
+  cp "$1" "$app/Kelb2Recomp.exe"
+  cp -r "$out/cmake/refkit/kit" "$out/cmake/refkit/server" "$out/cmake/refkit/curl.exe" "$app/"
+  if [[ $2 == build ]]; then
+    wine "$out/cmake/tools/make_disc/make_disc.exe" 'C:\Kelb2 Banc\default.xex' "$iso_windows" </dev/null >/dev/null 2>&1
+    mkdir -p "$settings_dir" "$game/construction/msvc/VC/Tools/MSVC/14.44.35207" \
+      "$game/construction/msvc/Windows Kits/10/Lib/10.0.26100.0"
+    printf 'dlss=no\n' >"$settings_dir/Kelb2Recomp.cfg"
+  fi
+  (cd "$app" && REFKIT_KAVRIT="sleep=600000" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
+  launcher_pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  read -r width height < <(xdotool getdisplaygeometry)
+  xdotool mousemove $((width - 1)) $((height - 1))
+  xdotool windowfocus --sync "$window"
+  sleep 3
+  pid=$(pgrep -n -f 'Kelb2 Banc.Kelb2Recomp.exe')
+}
+
+stop() {
+  kill "$launcher_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  launcher_pid=
+}
+
+declare -A result
+for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
+  exe=$(find "$out/cmake" -name "$variant.exe" -print -quit)
+  start "$exe" first
+  result[$variant,idle]=$(share "$pid")
+  stop
+
+  # Disc page: "Choisir l'ISO…" (focused), "Retour", the path field.
+  start "$exe" build
+  xdotool key --delay 150 Tab Tab
+  xdotool type --delay 20 "$iso_windows"
+  xdotool key Return
+  sleep 3
+  xdotool key --delay 150 Tab Return
+  deadline=$((SECONDS + 60))
+  until grep -qs "Recompilation" "$game/construction/builder.log"; do
+    ((SECONDS < deadline)) || { echo "frame_loop_cpu: the build did not reach the compilation" >&2; exit 1; }
+    sleep 0.5
+  done
+  sleep 2
+  result[$variant,build]=$(share "$pid")
+  stop
+done
+
+printf '%-38s %10s %20s %8s\n' "" "lanceur" "dessin permanent" "rapport"
+for state in idle build; do
+  label="inactif, page des dossiers"
+  [[ $state == build ]] && label="pendant une construction"
+  ours=${result[Kelb2Recomp,$state]}
+  ref=${result[Kelb2Recomp_always_draw,$state]}
+  ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')
+  printf '%-38s %9s%% %19s%% %8s\n' "$label ($seconds s, % d'un cœur)" "$ours" "$ref" "$ratio"
+done
