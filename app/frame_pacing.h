@@ -2,8 +2,9 @@
 // When the frame loop draws. Drawing costs a core under Wine's software
 // renderer, so an idle launcher waits for messages instead: it draws for a
 // short while after each one (hover fades, tooltip delays and the library's
-// other animations need frames without input), about ten times a second
-// while work runs (progress, timer, spinner), and otherwise not at all.
+// other animations need frames without input), five times a second while
+// work runs (progress, timer, spinner: ten cost a quarter of a core under
+// Wine's software rendering), and otherwise not at all.
 
 #include <cstdint>
 
@@ -13,7 +14,7 @@ struct FramePacing {
 };
 
 inline constexpr double kSettleSeconds = 0.6;
-inline constexpr double kBusyFramePeriod = 0.1;
+inline constexpr double kBusyFramePeriod = 0.2;
 // A pad sends no messages: its state is read this often.
 inline constexpr double kPadPollPeriod = 0.05;
 // Wait without end: only a message can change what is drawn.

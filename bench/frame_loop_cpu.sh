@@ -14,14 +14,14 @@ out=$root/out/bench-frame
 seconds=${1:-20}
 mkdir -p "$out"
 
+if [[ -z ${KELB2_BENCH_DISPLAY:-} ]]; then
+  KELB2_BENCH_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
+fi
+
 "$root/scripts/setup.sh"
 echo "Compilation du banc d'essai…" >&2
 "$root/bench/configure.sh" "$out/cmake"
 cmake --build "$out/cmake" --target Kelb2Recomp Kelb2Recomp_always_draw refkit make_disc >/dev/null
-
-if [[ -z ${DISPLAY:-} ]]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$@"
-fi
 
 prefix=$out/wineprefix
 "$root/scripts/wine-prefix.sh" "$prefix"
@@ -111,8 +111,13 @@ for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   sleep 3
   xdotool key --delay 150 Tab Return
   deadline=$((SECONDS + 60))
-  until grep -qs "Recompilation" "$game/construction/builder.log"; do
-    ((SECONDS < deadline)) || { echo "frame_loop_cpu: the build did not reach the compilation" >&2; exit 1; }
+  until grep -qs -- '--build' "$game/construction/builder.log"; do
+    if ((SECONDS >= deadline)); then
+      echo "frame_loop_cpu: the build did not reach the compilation" >&2
+      probe=$root/out/win/tests/app/walk_probe.exe
+      [[ -f $probe ]] && wine "$probe" shot "$title" "Z:${out//\//\\}\\echec.png" </dev/null
+      exit 1
+    fi
     sleep 0.5
   done
   sleep 2

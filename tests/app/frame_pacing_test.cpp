@@ -27,12 +27,12 @@ TEST(WaitBeforeFrame, DrawsAfterInputTicksWhileBusyAndOtherwiseWaits) {
     EXPECT_EQ(WaitBeforeFrame(pacing, c.now, c.busy, c.pad), c.wait);
   }
 
-  // Settled and busy: about ten frames a second, the pad polled in between.
+  // Settled and busy: five frames a second, the pad polled in between.
   pacing.last_message = 0.0;
-  EXPECT_EQ(WaitBeforeFrame(pacing, 10.56, true, false), 40u);
-  EXPECT_EQ(WaitBeforeFrame(pacing, 10.60, true, false), 0u);
+  EXPECT_EQ(WaitBeforeFrame(pacing, 10.56, true, false), 140u);
+  EXPECT_EQ(WaitBeforeFrame(pacing, 10.70, true, false), 0u);
   EXPECT_EQ(WaitBeforeFrame(pacing, 10.52, true, true), 50u);
-  EXPECT_EQ(WaitBeforeFrame(pacing, 10.57, true, true), 30u);
+  EXPECT_EQ(WaitBeforeFrame(pacing, 10.67, true, true), 30u);
 }
 
 }  // namespace

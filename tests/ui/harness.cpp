@@ -175,7 +175,7 @@ const UiHarness::Widget* UiHarness::Find(std::string_view label) const {
     std::string_view visible = w.label;
     const size_t hashes = visible.find("##");
     if (hashes != std::string_view::npos) visible = visible.substr(0, hashes);
-    if (visible == label) return &w;
+    if (visible == label || w.label == label) return &w;
   }
   return nullptr;
 }

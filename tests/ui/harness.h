@@ -50,7 +50,8 @@ class UiHarness {
   void Frame(Ui& ui);  // DrawUi
 
   const std::vector<Widget>& widgets() const { return widgets_; }
-  // The first widget whose visible label (the part before "##") is `label`.
+  // The first widget whose visible label (the part before "##") is `label`,
+  // or whose whole label is (a field known by its "##id").
   const Widget* Find(std::string_view label) const;
 
   // Moves the mouse onto the widget, presses and releases the left button:

@@ -342,4 +342,45 @@ TEST_F(PageBuildTest, LogFollowsTheTailUntilScrolledUp) {
   EXPECT_NE(Line("ligne 2002"), nullptr) << harness_.AllText();
 }
 
+// Closing the window while a build runs asks first; stopping then closes,
+// and a build that ends meanwhile lets the window go without asking.
+TEST_F(PageBuildTest, ClosingDuringABuildAsksFirst) {
+  ui_.page = Page::Build;
+  B().running = true;
+  for (const bool ends_meanwhile : {false, true}) {
+    SCOPED_TRACE(ends_meanwhile ? "the build ends meanwhile" : "stopped");
+    ui_.stop_question = ui_.close_after_stop = true;
+    Frame();
+    Frame();
+    ASSERT_TRUE(harness_.Shows("Arrêter la construction ?")) << harness_.AllText();
+    EXPECT_EQ(harness_.FocusedLabel(), "Continuer la construction");
+    EXPECT_FALSE(ui_.close_now);
+    if (ends_meanwhile) {
+      B().running = false;
+      Frame();
+    } else {
+      ASSERT_TRUE(Click("Arrêter et fermer"));
+      EXPECT_TRUE(B().cancel_requested);
+    }
+    EXPECT_TRUE(ui_.close_now);
+    ui_.close_now = false;
+  }
+}
+
+// After a stop, the page says that the game installed before is still there,
+// and offers to play it.
+TEST_F(PageBuildTest, AfterAStopTheGameInstalledBeforeStaysPlayable) {
+  RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+  ui_.page = Page::Build;
+  B().SetStep(BuildStep::Compile, StepState::Running);
+  B().cancel_requested = true;
+  ASSERT_TRUE(B().CheckCancelled());
+  Frame();
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Construction annulée")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("Le jeu installé auparavant reste jouable."));
+  EXPECT_NE(harness_.Find("JOUER"), nullptr);
+  EXPECT_EQ(harness_.FocusedLabel(), "Réessayer");
+}
+
 }  // namespace

@@ -148,6 +148,31 @@ TEST_F(ConsentPageTest, LicencesOpenInTheBrowser) {
   EXPECT_FALSE(builder_->running);
 }
 
+// Without a browser (a bare Wine prefix, a console-like mode) the address
+// stays on the page to copy; when the shell says nothing, it is offered too.
+TEST_F(ConsentPageTest, TheLicenceAddressCanAlwaysBeCopied) {
+  const std::string address = "https://go.microsoft.com/fwlink/?LinkId=2086102";
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "the shell took it" : "the shell refused it");
+    shell_fake::Get().open_succeeds = opens;
+    ui_.page = Page::Dlss;  // another page first: what was opened belongs to a page
+    Frame();
+    ui_.page = Page::Microsoft;
+    Frame();
+    EXPECT_EQ(harness_.Find("Copier"), nullptr);
+    ASSERT_TRUE(Click("Lire la licence de Microsoft"));
+    Frame();
+    EXPECT_EQ(harness_.ColorOf(opens ? "Si rien ne s'ouvre, copie l'adresse pour l'ouvrir ailleurs :"
+                                     : "Windows n'a pas pu l'ouvrir ici. Copie l'adresse pour l'ouvrir ailleurs :")
+                  .has_value(),
+              true)
+        << harness_.AllText();
+    ImGui::SetClipboardText("");
+    ASSERT_TRUE(Click("Copier"));
+    EXPECT_STREQ(ImGui::GetClipboardText(), address.c_str());
+  }
+}
+
 TEST_F(ConsentPageTest, MicrosoftBuildNeedsTheLicence) {
   ui_.page = Page::Microsoft;
   Frame();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <new>
@@ -15,9 +16,11 @@
 #include "disc/sha1.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/actions.h"
 #include "ui/widgets.h"
 
 namespace fs = std::filesystem;
+using page_fixture::g_known_folders;
 using page_fixture::kOwner;
 using page_fixture::PageTest;
 using page_fixture::Utf8;
@@ -98,6 +101,42 @@ TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   EXPECT_TRUE(ui_.iso_check->ok);
   EXPECT_TRUE(harness_.Shows(UntestedWarning(ui_.iso_check->sha1))) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows(Utf8(image)));
+}
+
+// The picker opens where the user keeps images: beside the last one, else in
+// Downloads; never in the launcher's working folder.
+TEST_F(PageIsoTest, PickerOpensBesideTheLastImageElseInDownloads) {
+  const fs::path downloads = g_known_folders / L"Profile" / L"Downloads";
+  fs::create_directories(downloads);
+  const fs::path image = ReferenceDisc();
+  Frame();
+  ASSERT_TRUE(Click("Choisir l'ISO…"));
+  ui_.iso_path = image;
+  ASSERT_TRUE(Click("Choisir l'ISO…"));
+  EXPECT_EQ(shell_fake::Get().iso_dialog_starts, (std::vector<fs::path>{downloads, image.parent_path()}));
+}
+
+// A path typed or pasted (Explorer's "Copy as path" adds quotes) and checked
+// on Return; a file dropped on the window counts only on this page.
+TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
+  const fs::path image = ReferenceDisc();
+  Frame();
+  const std::string typed = "\"" + Utf8(image) + "\"";
+  std::snprintf(ui_.iso_field.data(), ui_.iso_field.size(), "%s", typed.c_str());
+  ASSERT_TRUE(harness_.Click("##chemin", ui_));
+  harness_.Press(ImGuiKey_Enter, ui_);
+  EXPECT_EQ(ui_.iso_path, image);
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
+
+  const fs::path other = UntestedDisc();
+  ui_.page = Page::Folders;
+  DropFile(ui_, other);
+  EXPECT_EQ(ui_.iso_path, image);
+  ui_.page = Page::Iso;
+  DropFile(ui_, other);
+  EXPECT_EQ(ui_.iso_path, other);
 }
 
 TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
