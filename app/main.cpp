@@ -110,7 +110,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   ui.settings = LoadSettings(ui.layout.settings_file);
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
+  // Before anything reads the game folder: a killed install is finished or undone first.
+  ui.notice = builder::InstallNoticeAtStart(ui.layout);
   ui.page = FirstPage(ui.settings, ui.layout);
+  ui.notice_page = ui.page;
 
   bool done = false;
   while (!done) {

@@ -278,8 +278,15 @@ bool Builder::CheckBeforeFirstStep() {
     }
   }
 
-  // A rebuild over an installed game reuses most of that room.
-  if (!GameInstalled(layout) && FreeSpace(layout.game) < kGameSpaceNeeded) {
+  // A rebuild over an installed game reuses the build's room, but the new
+  // version is copied beside the old one before it replaces it.
+  if (GameInstalled(layout)) {
+    const std::uint64_t staged = InstalledGameSize(layout);
+    if (FreeSpace(layout.game) < staged) {
+      return FailRun("Il faut au moins " + std::to_string((staged + kMiB - 1) / kMiB) +
+                     " Mo d'espace libre dans le dossier du jeu pour y préparer la nouvelle version.");
+    }
+  } else if (FreeSpace(layout.game) < kGameSpaceNeeded) {
     return FailRun("Il faut au moins " + std::string(kGameSpaceNeededText) +
                    " d'espace libre pour le dossier du jeu (construction comprise).");
   }

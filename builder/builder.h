@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "builder/log_file.h"
+#include "builder/staged_install.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -123,6 +124,7 @@ class Builder {
   bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, bool progress);
 
   Layout layout;
+  InstallFileOps install_ops;  // the real copy and rename, except in tests
   std::thread worker;
 
  public:

@@ -65,13 +65,16 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 }  // namespace
 
 bool WriteGameConfig(const Layout& layout, const Settings& settings, std::string& message) {
+  return WriteGameConfig(layout, settings, layout.game / L"kelb2.toml", message);
+}
+
+bool WriteGameConfig(const Layout& layout, const Settings& settings, const fs::path& file, std::string& message) {
   if (!CarryOverSaves(layout, message)) return false;
 
   std::error_code ec;
   fs::create_directories(layout.user, ec);
 
-  const fs::path file = layout.game / L"kelb2.toml";
-  std::vector<std::string> lines = ReadLines(file);
+  std::vector<std::string> lines = ReadLines(layout.game / L"kelb2.toml");
   SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())));
   SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())));
   SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())));

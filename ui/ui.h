@@ -48,6 +48,8 @@ struct Ui {
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
   std::string status;                  // last launch result or launch problem
   std::string folder_error;
+  std::string notice;                  // one line on what a start found in the game folder
+  Page notice_page = Page::Home;       // the notice shows on this page until another opens
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -19,6 +19,7 @@
 #include "platform/command_line.h"
 #include "platform/elevation.h"
 #include "screen_capture.h"
+#include "support/installed_game.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -156,7 +157,7 @@ TEST_P(StartPage, OpensDrawsAndClosesCleanly) {
     s.game_dir = game_dir_;
     if (c.game_installed) {
       s.iso = iso_;
-      WriteFile(s.game_dir / L"kelb2.exe", "");
+      WriteInstalledGame(s.game_dir);
     }
     SaveSettings(s, settings_file_);
   }
