@@ -71,7 +71,7 @@ std::string TomlEscaped(const fs::path& path) {
 }
 
 TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
-  FindCurlInTheReferenceKit();
+  UseReferenceKitCurl();
   settings_.dlss = "yes";
   settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
   const Layout l = MakeTestLayout();
