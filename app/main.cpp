@@ -18,6 +18,7 @@
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "platform/elevation.h"
+#include "platform/single_instance.h"
 #include "ui/ui.h"
 
 namespace {
@@ -62,6 +63,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return code;
   }
   LocalFree(argv);
+  // The elevated preparation above is not counted: it runs while the launcher waits for it.
+  if (!ClaimSingleInstance(kClassName)) return 0;
 
   ImGui_ImplWin32_EnableDpiAwareness();
   // One scale for the whole run, from the primary monitor; later DPI changes
