@@ -244,8 +244,15 @@ void Builder::RunDlssOnly(Settings& settings) {
   }
   SetStep(BuildStep::Dlss, StepState::Running);
 
+  // The page saved the choice before starting; the file must end up saying
+  // what the game folder really holds, whatever happens here.
+  const auto record_installed = [&] {
+    settings.dlss = DlssInstalled(layout) ? "yes" : "no";
+    SaveSettings(settings, layout.settings_file);
+  };
   const bool chosen = settings.dlss == "yes";
   if (chosen && !DownloadDlss()) {
+    record_installed();
     if (!CheckCancelled()) {
       FailRun("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
               PathText(layout.builder_log) + ".");
@@ -257,7 +264,7 @@ void Builder::RunDlssOnly(Settings& settings) {
   const int copied = InstallDlssFiles(settings);
   Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
   SetStep(BuildStep::Install, StepState::Done);
-  SaveSettings(settings, layout.settings_file);
+  record_installed();
   Log("Terminé.");
   Finish(true);
 }

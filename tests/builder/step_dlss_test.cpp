@@ -258,4 +258,28 @@ TEST_F(DlssTest, DestinationThatCannotBeReplacedKeepsTheVerifiedDownload) {
   EXPECT_EQ(ReadFile(Downloaded(kDll)), "ancienne version");
 }
 
+// The ready page saves the choice before the run; after a failed download
+// the settings say what the game folder holds, not what was asked.
+TEST_F(DlssTest, FailedDlssOnlyRunRecordsWhatIsReallyInstalled) {
+  const struct {
+    const char* name;
+    bool installed_before;
+    const char* recorded;
+  } cases[] = {{"NotInstalled", false, "no"}, {"AlreadyInstalled", true, "yes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = MakeTestLayout();
+    fs::remove(Installed(kDll));
+    if (c.installed_before) WriteFile(Installed(kDll), "version installée avant");
+    SaveSettings(settings_, l.settings_file);  // dlss=yes, as the page saved it
+    const fs::path server = OwnServer();
+    fs::remove_all(server / L"NVIDIA");
+    fs::remove_all(l.dlss_dir);
+    const BuildState s = RunDlssOnly();
+
+    EXPECT_FALSE(s.succeeded);
+    EXPECT_EQ(LoadSettings(l.settings_file).dlss, c.recorded);
+  }
+}
+
 }  // namespace
