@@ -75,9 +75,15 @@ bool WriteGameConfig(const Layout& layout, const Settings& settings, const fs::p
   fs::create_directories(layout.user, ec);
 
   std::vector<std::string> lines = ReadLines(layout.game / L"kelb2.toml");
-  SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())));
-  SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())));
-  SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())));
+  std::string reason;
+  if (!SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())), reason) ||
+      !SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())), reason) ||
+      !SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())), reason)) {
+    // Better no change than a file the game can no longer read.
+    message = "Le lanceur ne peut pas modifier " + PathText(layout.game / L"kelb2.toml") + " sans risque (" + reason +
+              "). Corrige ce fichier ou supprime-le, puis réessaie.";
+    return false;
+  }
 
   // Part of this file is the game's own: it is replaced whole or not at all.
   if (!WriteFileReplacing(file, JoinTomlLines(lines))) {
