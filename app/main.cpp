@@ -111,10 +111,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   builder::Builder builder(ui.layout);
   ui.builder = &builder;
 
-  ui.settings = LoadSettings(ui.layout.settings_file);
+  std::string settings_problem;
+  ui.settings = LoadSettings(ui.layout.settings_file, settings_problem);
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
   // Before anything reads the game folder: a killed install is finished or undone first.
   ui.notice = builder::InstallNoticeAtStart(ui.layout);
+  if (!settings_problem.empty()) ui.notice = settings_problem + (ui.notice.empty() ? "" : " " + ui.notice);
   ui.page = FirstPage(ui.settings, ui.layout);
   ui.notice_page = ui.page;
 

@@ -21,9 +21,63 @@ void ApplyLine(Settings& s, std::string_view key, std::string_view value) {
   else if (key == "dlss") s.dlss = value;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// UTF-16 bytes as UTF-8; a lone surrogate or a last odd byte becomes U+FFFD.
+std::string Utf16ToUtf8(std::string_view bytes, bool big_endian) {
+  const auto unit = [&](size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char32_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  };
+  std::string out;
+  size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const char32_t c = unit(i);
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    AppendUtf8(out, c >= 0xD800 && c < 0xE000 ? char32_t{0xFFFD} : c);
+  }
+  if (i < bytes.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// The file as UTF-8, whatever mark an editor put in front: Notepad writes
+// UTF-8 with a mark, or UTF-16 ("Unicode").
+std::string AsUtf8(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
+  if (text.substr(0, 2) == "\xFF\xFE") return Utf16ToUtf8(text.substr(2), false);
+  if (text.substr(0, 2) == "\xFE\xFF") return Utf16ToUtf8(text.substr(2), true);
+  return std::string(text);
+}
+
 }  // namespace
 
-Settings ParseSettings(std::string_view text) {
+Settings ParseSettings(std::string_view raw) {
+  const std::string utf8 = AsUtf8(raw);
+  std::string_view text = utf8;
   Settings s;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -51,10 +105,26 @@ std::string SettingsText(const Settings& s) {
 }
 
 Settings LoadSettings(const fs::path& file) {
+  std::string ignored;
+  return LoadSettings(file, ignored);
+}
+
+Settings LoadSettings(const fs::path& file, std::string& problem) {
+  const std::string unreadable =
+      "Le fichier des réglages " + PathText(file) + " n'a pas pu être lu : les réglages par défaut sont utilisés.";
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Settings{};
+  if (!in) {
+    // A missing file is a first run, nothing to say.
+    std::error_code ec;
+    if (fs::exists(file, ec) || ec) problem = unreadable;
+    return Settings{};
+  }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    problem = unreadable;
+    return Settings{};
+  }
   return ParseSettings(text.str());
 }
 
