@@ -158,6 +158,16 @@ bool Builder::EndFailedRun() {
   return false;
 }
 
+void Builder::SaveSettingsOrSay(const Settings& settings) {
+  std::error_code ec;
+  if (SaveSettings(settings, layout.settings_file, ec)) return;
+  const std::string text = "Les réglages n'ont pas pu être enregistrés dans " + PathText(layout.settings_file) +
+                           " : " + ErrorText(ec) + " Au prochain démarrage, le lanceur ne saura pas ce qui est installé.";
+  Log("ATTENTION : " + text);
+  std::lock_guard lock(mutex);
+  state.notice = text;
+}
+
 void Builder::ForgetError() {
   std::lock_guard lock(mutex);
   state.error.clear();
@@ -248,7 +258,7 @@ void Builder::RunDlssOnly(Settings& settings) {
   // what the game folder really holds, whatever happens here.
   const auto record_installed = [&] {
     settings.dlss = DlssInstalled(layout) ? "yes" : "no";
-    SaveSettings(settings, layout.settings_file);
+    SaveSettingsOrSay(settings);
   };
   const bool chosen = settings.dlss == "yes";
   if (chosen && !DownloadDlss()) {

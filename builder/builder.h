@@ -50,6 +50,7 @@ struct BuildState {
   bool succeeded = false;
   bool cancelled = false;
   std::string error;     // the last Fail's message
+  std::string notice;    // what went wrong in a run that still succeeded, said once on its page
   double elapsed = 0.0;  // seconds; live while running
 };
 
@@ -86,6 +87,9 @@ class Builder {
   // EndFailedRun: the failure is already reported (or the run was cancelled,
   // which it logs). Both return false, for `return FailRun(…);`.
   bool FailRun(std::string_view message);
+  // Saves the settings at the end of a run; a failure does not undo the run
+  // but is logged and becomes the run's notice.
+  void SaveSettingsOrSay(const Settings& settings);
   bool EndFailedRun();
   // A failure that does not end the run (a retried attempt, an optional
   // download) stops being the run's error.

@@ -216,7 +216,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
 
   settings.sha1 = sha1;
   settings.kit_built = KitVersion(layout);
-  SaveSettings(settings, layout.settings_file);
+  SaveSettingsOrSay(settings);
   // The old files go only now: until the settings name the new build, a
   // start can still tell what happened.
   RemoveInstallLeftovers(folders);

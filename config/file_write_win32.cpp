@@ -44,19 +44,33 @@ bool MoveReplacing(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 bool WriteFileReplacing(const fs::path& file, std::string_view content) {
+  std::error_code ec;
+  return WriteFileReplacing(file, content, ec);
+}
+
+bool WriteFileReplacing(const fs::path& file, std::string_view content, std::error_code& ec) {
+  ec.clear();
+  const auto failed = [&ec](DWORD code) {
+    ec.assign(static_cast<int>(code), std::system_category());
+    return false;
+  };
   // A read-only file stays as it is. Windows refuses to move over it anyway;
   // Wine would not, so the test is made here.
   const DWORD attributes = GetFileAttributesW(file.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    return failed(ERROR_ACCESS_DENIED);
+  }
 
   const fs::path temp = TemporaryName(file);
   HANDLE out = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
+  if (out == INVALID_HANDLE_VALUE) return failed(GetLastError());
   // On the disk before the new name points at it: after a power cut, a name
   // moved over unflushed data can lead to an empty or garbled file.
   const bool written = WriteAll(out, content) && FlushFileBuffers(out);
+  const DWORD write_error = written ? 0 : GetLastError();
   CloseHandle(out);
   if (written && MoveReplacing(temp, file)) return true;
+  const DWORD error = written ? GetLastError() : write_error;
   DeleteFileW(temp.c_str());
-  return false;
+  return failed(error);
 }

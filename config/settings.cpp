@@ -129,7 +129,12 @@ Settings LoadSettings(const fs::path& file, std::string& problem) {
 }
 
 void SaveSettings(const Settings& settings, const fs::path& file) {
+  std::error_code ec;
+  SaveSettings(settings, file, ec);
+}
+
+bool SaveSettings(const Settings& settings, const fs::path& file, std::error_code& ec) {
   // A crash or a full disk mid-write must not cost the user their choices:
   // the file is replaced whole or not at all.
-  WriteFileReplacing(file, SettingsText(settings));
+  return WriteFileReplacing(file, SettingsText(settings), ec);
 }

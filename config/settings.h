@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct Settings {
   std::filesystem::path iso;
@@ -24,6 +25,8 @@ Settings LoadSettings(const std::filesystem::path& file, std::string& problem);
 
 // Writes the whole file, or leaves the previous one intact; reports nothing.
 void SaveSettings(const Settings& settings, const std::filesystem::path& file);
+// The same; on false, `ec` says why.
+bool SaveSettings(const Settings& settings, const std::filesystem::path& file, std::error_code& ec);
 
 // The file's text, exactly seven lines; and its reading, line by line, from
 // UTF-8 with or without a byte-order mark, or UTF-16 with one.

@@ -286,6 +286,23 @@ TEST_F(StagedInstallTest, KillWhileStagingIsClearedAtTheNextStart) {
   ExpectPreviousGame();
 }
 
+// A successful build the settings cannot record would be forgotten at the
+// next start: the page says so, with the system's reason.
+TEST_F(InstallTest, SettingsThatCannotBeSavedAreSaidOnTheBuildsPage) {
+  ASSERT_TRUE(Build().succeeded);
+  const Layout l = MakeTestLayout();
+  ASSERT_TRUE(SetFileAttributesW(l.settings_file.c_str(), FILE_ATTRIBUTE_READONLY));
+  check_.xex.push_back(0x42);
+  const BuildState s = Build();
+  SetFileAttributesW(l.settings_file.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  ASSERT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(s.notice, "Les réglages n'ont pas pu être enregistrés dans " + PathText(l.settings_file) + " : " +
+                          SystemMessage(ERROR_ACCESS_DENIED) +
+                          " Au prochain démarrage, le lanceur ne saura pas ce qui est installé.");
+  EXPECT_TRUE(HasLine(s.log, "ATTENTION : " + s.notice));
+}
+
 TEST_F(InstallTest, CleanUpRemovesOnlyWhatARebuildMakesAgain) {
   const Layout l = MakeTestLayout();
   settings_.clean_after = true;
