@@ -48,10 +48,6 @@ bool IsGameFile(const fs::path& file) {
          file.filename().native() == L"gamecontrollerdb.txt";
 }
 
-}  // namespace
-
-namespace {
-
 // Copies `from` into the staging folder under its own name, checks the copy's
 // size, and adds it to the marker's list.
 bool StageFile(const fs::path& from, const fs::path& staging, const InstallFileOps& ops,
