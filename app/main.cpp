@@ -24,6 +24,7 @@
 #include "imgui_impl_win32.h"
 #include "platform/elevation.h"
 #include "platform/pad.h"
+#include "platform/single_instance.h"
 #include "ui/actions.h"
 #include "ui/ui.h"
 
@@ -140,6 +141,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return code;
   }
   LocalFree(argv);
+  // The elevated preparation above is not counted: it runs while the launcher waits for it.
+  if (!ClaimSingleInstance(kClassName)) return 0;
 
   ImGui_ImplWin32_EnableDpiAwareness();
   // The window opens on the primary monitor; a move to another scale comes
@@ -186,10 +189,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   builder::Builder builder(ui.layout);
   ui.builder = &builder;
 
-  ui.settings = LoadSettings(ui.layout.settings_file);
+  std::string settings_problem;
+  ui.settings = LoadSettings(ui.layout.settings_file, settings_problem);
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
+  // Before anything reads the game folder: a killed install is finished or undone first.
+  ui.notice = builder::InstallNoticeAtStart(ui.layout);
+  if (!settings_problem.empty()) ui.notice = settings_problem + (ui.notice.empty() ? "" : " " + ui.notice);
   ui.page = FirstPage(ui.settings, ui.layout);
   ui.kit_version = KitVersion(ui.layout);
+  ui.notice_page = ui.page;
 
   FramePacing pacing;
   std::optional<std::uint32_t> pad_packet;

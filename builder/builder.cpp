@@ -158,6 +158,16 @@ bool Builder::EndFailedRun() {
   return false;
 }
 
+void Builder::SaveSettingsOrSay(const Settings& settings) {
+  std::error_code ec;
+  if (SaveSettings(settings, layout.settings_file, ec)) return;
+  const std::string text = "Les réglages n'ont pas pu être enregistrés dans " + PathText(layout.settings_file) +
+                           " : " + ErrorText(ec) + " Au prochain démarrage, le lanceur ne saura pas ce qui est installé.";
+  Log("ATTENTION : " + text);
+  std::lock_guard lock(mutex);
+  state.notice = text;
+}
+
 void Builder::ForgetError() {
   std::lock_guard lock(mutex);
   state.error.clear();
@@ -244,8 +254,15 @@ void Builder::RunDlssOnly(Settings& settings) {
   }
   SetStep(BuildStep::Dlss, StepState::Running);
 
+  // The page saved the choice before starting; the file must end up saying
+  // what the game folder really holds, whatever happens here.
+  const auto record_installed = [&] {
+    settings.dlss = DlssInstalled(layout) ? "yes" : "no";
+    SaveSettingsOrSay(settings);
+  };
   const bool chosen = settings.dlss == "yes";
   if (chosen && !DownloadDlss()) {
+    record_installed();
     if (!CheckCancelled()) {
       FailRun("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
               PathText(layout.builder_log) + ".");
@@ -257,7 +274,7 @@ void Builder::RunDlssOnly(Settings& settings) {
   const int copied = InstallDlssFiles(settings);
   Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
   SetStep(BuildStep::Install, StepState::Done);
-  SaveSettings(settings, layout.settings_file);
+  record_installed();
   Log("Terminé.");
   Finish(true);
 }
@@ -278,8 +295,15 @@ bool Builder::CheckBeforeFirstStep() {
     }
   }
 
-  // A rebuild over an installed game reuses most of that room.
-  if (!GameInstalled(layout) && FreeSpace(layout.game) < kGameSpaceNeeded) {
+  // A rebuild over an installed game reuses the build's room, but the new
+  // version is copied beside the old one before it replaces it.
+  if (GameInstalled(layout)) {
+    const std::uint64_t staged = InstalledGameSize(layout);
+    if (FreeSpace(layout.game) < staged) {
+      return FailRun("Il faut au moins " + std::to_string((staged + kMiB - 1) / kMiB) +
+                     " Mo d'espace libre dans le dossier du jeu pour y préparer la nouvelle version.");
+    }
+  } else if (FreeSpace(layout.game) < kGameSpaceNeeded) {
     return FailRun("Il faut au moins " + std::string(kGameSpaceNeededText) +
                    " d'espace libre pour le dossier du jeu (construction comprise).");
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "builder/log_file.h"
+#include "builder/staged_install.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -49,6 +50,7 @@ struct BuildState {
   bool succeeded = false;
   bool cancelled = false;
   std::string error;     // the last Fail's message
+  std::string notice;    // what went wrong in a run that still succeeded, said once on its page
   double elapsed = 0.0;  // seconds; live while running
 };
 
@@ -85,6 +87,9 @@ class Builder {
   // EndFailedRun: the failure is already reported (or the run was cancelled,
   // which it logs). Both return false, for `return FailRun(…);`.
   bool FailRun(std::string_view message);
+  // Saves the settings at the end of a run; a failure does not undo the run
+  // but is logged and becomes the run's notice.
+  void SaveSettingsOrSay(const Settings& settings);
   bool EndFailedRun();
   // A failure that does not end the run (a retried attempt, an optional
   // download) stops being the run's error.
@@ -123,6 +128,7 @@ class Builder {
   bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, bool progress);
 
   Layout layout;
+  InstallFileOps install_ops;  // the real copy and rename, except in tests
   std::thread worker;
 
  public:

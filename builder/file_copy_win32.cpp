@@ -8,14 +8,26 @@ namespace builder {
 
 bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
-  if (CopyFileW(from.c_str(), to.c_str(), FALSE)) return true;
-  ec.assign(static_cast<int>(GetLastError()), std::system_category());
-  return false;
+  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+    ec.assign(static_cast<int>(GetLastError()), std::system_category());
+    return false;
+  }
+  // CopyFileW keeps the source's attributes: a read-only file from the kit
+  // would make the next copy or install over it fail.
+  const DWORD attributes = GetFileAttributesW(to.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !SetFileAttributesW(to.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
+    ec.assign(static_cast<int>(GetLastError()), std::system_category());
+    return false;
+  }
+  return true;
 }
 
 bool MoveFileReplacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  // Write-through: the rename is on the disk when the call returns, so a power
+  // cut after it cannot bring the old name back.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   ec.assign(static_cast<int>(GetLastError()), std::system_category());
   return false;
 }

@@ -7,6 +7,7 @@
 #include "builder/builder.h"
 #include "builder/dlss_files.h"
 #include "builder/file_copy.h"
+#include "builder/tool_env.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +22,7 @@ bool Builder::DownloadDlss() {
     return false;
   }
 
+  const fs::path curl = CurlProgram();
   std::error_code ec;
   fs::create_directories(layout.dlss_dir, ec);
   for (const PinnedFile& file : DlssFiles()) {
@@ -31,12 +33,17 @@ bool Builder::DownloadDlss() {
       continue;
     }
 
+    if (!fs::is_regular_file(curl, ec)) {
+      Log("ERREUR : " + PathText(curl) + " est introuvable. Windows le fournit depuis Windows 10 version 1803 ; "
+          "sans lui, NVIDIA DLSS ne peut pas être téléchargé.");
+      return false;
+    }
     SetDetail("Téléchargement de " + file.local_name + " depuis le dépôt de NVIDIA…", -1.0f);
     // Downloaded beside the destination, which only a verified file replaces.
     const fs::path part = layout.dlss_dir / Utf8ToWide(file.local_name + ".part");
     fs::remove(part, ec);
     const std::vector<std::wstring> args = {
-        L"curl.exe", L"-L",           L"--fail", L"--retry",       L"3",
+        curl.wstring(), L"-L",        L"--fail", L"--retry",       L"3",
         L"--silent", L"--show-error", L"-o",     part.wstring(), Utf8ToWide(DlssFileUrl(file)),
     };
     if (!RunTool(args, layout.construction, false)) return false;

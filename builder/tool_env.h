@@ -33,4 +33,10 @@ Environment MakeToolEnvironment(const Layout& layout);
 // The 8.3 form of an existing path, or the path itself when there is none.
 std::filesystem::path ShortPath(const std::filesystem::path& path);
 
+// The curl.exe Windows provides (10 version 1803 and later), by its full path
+// in the system folder: a bare name would be looked up in the launcher's
+// folder and the current folder first, where any downloaded file can sit.
+// Test builds take the reference kit's stand-in from KELB2_TEST_CURL.
+std::filesystem::path CurlProgram();
+
 }  // namespace builder

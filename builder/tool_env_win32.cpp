@@ -22,4 +22,16 @@ std::filesystem::path ShortPath(const std::filesystem::path& path) {
   return buffer;
 }
 
+std::filesystem::path CurlProgram() {
+#ifdef KELB2_TEST_SETTINGS
+  std::wstring stand_in(32768, L'\0');
+  const DWORD length = GetEnvironmentVariableW(L"KELB2_TEST_CURL", stand_in.data(), static_cast<DWORD>(stand_in.size()));
+  if (length > 0 && length < stand_in.size()) return stand_in.substr(0, length);
+#endif
+  wchar_t system[MAX_PATH] = L"C:\\Windows\\System32";
+  const UINT length_system = GetSystemDirectoryW(system, MAX_PATH);
+  if (length_system == 0 || length_system >= MAX_PATH) return std::filesystem::path(L"C:\\Windows\\System32") / L"curl.exe";
+  return std::filesystem::path(std::wstring(system, length_system)) / L"curl.exe";
+}
+
 }  // namespace builder

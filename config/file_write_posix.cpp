@@ -9,6 +9,12 @@
 namespace fs = std::filesystem;
 
 bool WriteFileReplacing(const fs::path& file, std::string_view content) {
+  std::error_code ec;
+  return WriteFileReplacing(file, content, ec);
+}
+
+bool WriteFileReplacing(const fs::path& file, std::string_view content, std::error_code& ec) {
+  ec.clear();
   fs::path temp = file;
   temp += ".tmp";
   {
@@ -16,14 +22,15 @@ bool WriteFileReplacing(const fs::path& file, std::string_view content) {
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     out.close();
     if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      ec = std::make_error_code(std::errc::io_error);
       return false;
     }
   }
-  std::error_code ec;
   fs::rename(temp, file, ec);
   if (!ec) return true;
-  fs::remove(temp, ec);
+  std::error_code ignored;
+  fs::remove(temp, ignored);
   return false;
 }

@@ -65,16 +65,25 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 }  // namespace
 
 bool WriteGameConfig(const Layout& layout, const Settings& settings, std::string& message) {
+  return WriteGameConfig(layout, settings, layout.game / L"kelb2.toml", message);
+}
+
+bool WriteGameConfig(const Layout& layout, const Settings& settings, const fs::path& file, std::string& message) {
   if (!CarryOverSaves(layout, message)) return false;
 
   std::error_code ec;
   fs::create_directories(layout.user, ec);
 
-  const fs::path file = layout.game / L"kelb2.toml";
-  std::vector<std::string> lines = ReadLines(file);
-  SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())));
-  SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())));
-  SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())));
+  std::vector<std::string> lines = ReadLines(layout.game / L"kelb2.toml");
+  std::string reason;
+  if (!SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())), reason) ||
+      !SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())), reason) ||
+      !SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())), reason)) {
+    // Better no change than a file the game can no longer read.
+    message = "Le lanceur ne peut pas modifier " + PathText(layout.game / L"kelb2.toml") + " sans risque (" + reason +
+              "). Corrige ce fichier ou supprime-le, puis réessaie.";
+    return false;
+  }
 
   // Part of this file is the game's own: it is replaced whole or not at all.
   if (!WriteFileReplacing(file, JoinTomlLines(lines))) {

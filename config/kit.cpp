@@ -4,6 +4,8 @@
 #include <system_error>
 #include <vector>
 
+#include "config/install_marker.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -79,7 +81,29 @@ bool MsLibsPresent(const Layout& layout) {
          Present(layout.msvc / L"Windows Kits" / L"10" / L"Lib");
 }
 
-bool GameInstalled(const Layout& layout) { return Present(layout.game / L"kelb2.exe"); }
+bool GameInstalled(const Layout& layout) {
+  // kelb2.exe alone can be what a killed copy left; only an install that
+  // reached its end wrote the marker, and its sizes catch a file changed since.
+  std::vector<InstalledFile> files;
+  if (!ReadInstallMarker(layout.game, files)) return false;
+  bool has_game = false;
+  for (const InstalledFile& file : files) {
+    std::error_code ec;
+    if (fs::file_size(layout.game / Utf8ToWide(file.name), ec) != file.size || ec) return false;
+    has_game = has_game || file.name == "kelb2.exe";
+  }
+  return has_game;
+}
+
+std::uint64_t InstalledGameSize(const Layout& layout) {
+  std::vector<InstalledFile> files;
+  if (!ReadInstallMarker(layout.game, files)) return 0;
+  std::uint64_t size = 0;
+  for (const InstalledFile& file : files) size += file.size;
+  return size;
+}
+
+bool GameFilesPresent(const Layout& layout) { return Present(layout.game / L"kelb2.exe"); }
 
 bool KitHasDlss(const Layout& layout) { return Present(layout.sdk / L"DLSS.txt"); }
 

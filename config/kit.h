@@ -1,6 +1,7 @@
 #pragma once
 // Is the kit whole, which version is it, and what has already been installed.
 
+#include <cstdint>
 #include <string>
 
 #include "config/layout.h"
@@ -14,6 +15,13 @@ bool CheckKit(const Layout& layout, std::string& message);
 std::string KitVersion(const Layout& layout);
 
 bool MsLibsPresent(const Layout& layout);
+// True when an install went to its end: the install marker lists kelb2.exe
+// and every file it lists has its size.
 bool GameInstalled(const Layout& layout);
+// True when kelb2.exe is there, whole or not: with GameInstalled false, an
+// install that did not finish.
+bool GameFilesPresent(const Layout& layout);
+// The bytes of the files the install marker lists; 0 without a marker.
+std::uint64_t InstalledGameSize(const Layout& layout);
 bool KitHasDlss(const Layout& layout);
 bool DlssInstalled(const Layout& layout);

@@ -21,9 +21,34 @@ void ApplyLine(Settings& s, std::string_view key, std::string_view value) {
   else if (key == "dlss") s.dlss = value;
 }
 
+// UTF-16 bytes as UTF-8; a last odd byte becomes U+FFFD.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool big_endian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    units += static_cast<char16_t>(big_endian ? (a << 8) | b : (b << 8) | a);
+  }
+  std::string text = Utf16ToUtf8(units);
+  if (bytes.size() % 2) text += "\xEF\xBF\xBD";
+  return text;
+}
+
+// The file as UTF-8, whatever mark an editor put in front: Notepad writes
+// UTF-8 with a mark, or UTF-16 ("Unicode").
+std::string AsUtf8(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
+  if (text.substr(0, 2) == "\xFF\xFE") return Utf16BytesToUtf8(text.substr(2), false);
+  if (text.substr(0, 2) == "\xFE\xFF") return Utf16BytesToUtf8(text.substr(2), true);
+  return std::string(text);
+}
+
 }  // namespace
 
-Settings ParseSettings(std::string_view text) {
+Settings ParseSettings(std::string_view raw) {
+  const std::string utf8 = AsUtf8(raw);
+  std::string_view text = utf8;
   Settings s;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -51,15 +76,36 @@ std::string SettingsText(const Settings& s) {
 }
 
 Settings LoadSettings(const fs::path& file) {
+  std::string ignored;
+  return LoadSettings(file, ignored);
+}
+
+Settings LoadSettings(const fs::path& file, std::string& problem) {
+  const std::string unreadable =
+      "Le fichier des réglages " + PathText(file) + " n'a pas pu être lu : les réglages par défaut sont utilisés.";
   std::ifstream in(file, std::ios::binary);
-  if (!in) return Settings{};
+  if (!in) {
+    // A missing file is a first run, nothing to say.
+    std::error_code ec;
+    if (fs::exists(file, ec) || ec) problem = unreadable;
+    return Settings{};
+  }
   std::ostringstream text;
   text << in.rdbuf();
+  if (in.bad()) {
+    problem = unreadable;
+    return Settings{};
+  }
   return ParseSettings(text.str());
 }
 
 void SaveSettings(const Settings& settings, const fs::path& file) {
+  std::error_code ec;
+  SaveSettings(settings, file, ec);
+}
+
+bool SaveSettings(const Settings& settings, const fs::path& file, std::error_code& ec) {
   // A crash or a full disk mid-write must not cost the user their choices:
   // the file is replaced whole or not at all.
-  WriteFileReplacing(file, SettingsText(settings));
+  return WriteFileReplacing(file, SettingsText(settings), ec);
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 struct Settings {
   std::filesystem::path iso;
@@ -16,12 +17,18 @@ struct Settings {
   std::string dlss;       // "yes", "no", or empty when not asked yet
 };
 
-// Never fails: a missing or unreadable file gives the defaults.
+// Never fails: a missing or unreadable file gives the defaults. The second
+// form also says, in one French line, when a file exists but could not be
+// read (a missing one is a first run, and says nothing).
 Settings LoadSettings(const std::filesystem::path& file);
+Settings LoadSettings(const std::filesystem::path& file, std::string& problem);
 
 // Writes the whole file, or leaves the previous one intact; reports nothing.
 void SaveSettings(const Settings& settings, const std::filesystem::path& file);
+// The same; on false, `ec` says why.
+bool SaveSettings(const Settings& settings, const std::filesystem::path& file, std::error_code& ec);
 
-// The file's text, exactly seven lines; and its reading, line by line.
+// The file's text, exactly seven lines; and its reading, line by line, from
+// UTF-8 with or without a byte-order mark, or UTF-16 with one.
 std::string SettingsText(const Settings& settings);
 Settings ParseSettings(std::string_view text);

@@ -13,6 +13,7 @@
 // Windows conversions do.
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
 
 // A path read from, and written to, the launcher's own UTF-8 files.
 std::filesystem::path PathFromUtf8(std::string_view text);

@@ -25,6 +25,7 @@ std::string ErrorText(const std::error_code& ec) {
     case std::errc::invalid_argument: return "nom de fichier invalide";
     case std::errc::io_error: return "erreur de lecture";
     case std::errc::no_space_on_device: return "disque plein";
+    case std::errc::is_a_directory: return "un dossier porte ce nom";
     default: return ec.message();
   }
 }

@@ -1,64 +1,253 @@
 #include "config/toml_edit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
+
+using KeyPath = std::vector<std::string>;
 
 std::string_view TrimLeft(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
   return first == std::string_view::npos ? std::string_view() : text.substr(first);
 }
 
-// "[title] # comment" -> "[title]"; "[title" -> "".
-std::string_view HeaderOf(std::string_view trimmed) {
-  const size_t close = trimmed.find(']');
-  return close == std::string_view::npos ? std::string_view() : trimmed.substr(0, close + 1);
+std::string_view Trim(std::string_view text) {
+  text = TrimLeft(text);
+  const size_t last = text.find_last_not_of(" \t");
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-bool IsKeyLine(std::string_view trimmed, std::string_view key) {
-  if (trimmed.substr(0, key.size()) != key) return false;
-  const std::string_view rest = TrimLeft(trimmed.substr(key.size()));
-  return !rest.empty() && rest.front() == '=';
+bool IsBareKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-bool IsHeaderLine(std::string_view line) {
-  const std::string_view trimmed = TrimLeft(line);
-  return !trimmed.empty() && trimmed.front() == '[';
+// One key part at the start of `text` (bare, "basic" or 'literal'), taken off
+// it. Escapes in a basic key are kept as written: the launcher's own keys
+// hold none, so an escaped key is simply another key.
+bool TakeKeyPart(std::string_view& text, std::string& part) {
+  text = TrimLeft(text);
+  if (text.empty()) return false;
+  const char quote = text.front();
+  if (quote == '"' || quote == '\'') {
+    size_t end = 1;
+    while (end < text.size() && text[end] != quote) end += (quote == '"' && text[end] == '\\') ? 2 : 1;
+    if (end >= text.size()) return false;
+    part.assign(text.substr(1, end - 1));
+    text.remove_prefix(end + 1);
+    return true;
+  }
+  size_t end = 0;
+  while (end < text.size() && IsBareKeyChar(text[end])) ++end;
+  if (end == 0) return false;
+  part.assign(text.substr(0, end));
+  text.remove_prefix(end);
+  return true;
+}
+
+// A dotted key ("a", "a.b", "\"a\" . 'b'") at the start of `text`.
+bool TakeKeyPath(std::string_view& text, KeyPath& path) {
+  path.clear();
+  for (;;) {
+    std::string part;
+    if (!TakeKeyPart(text, part)) return false;
+    path.push_back(std::move(part));
+    text = TrimLeft(text);
+    if (text.empty() || text.front() != '.') return true;
+    text.remove_prefix(1);
+  }
+}
+
+// Where a value's text stands at the end of a line: inside a multi-line
+// string, or inside brackets that close on a later line.
+struct ValueState {
+  char multiline_quote = 0;  // '"' or '\'' while in a """ or ''' string
+  int depth = 0;             // open [ and { of arrays and inline tables
+  bool broken = false;       // a single-line string left open: not TOML we can follow
+
+  bool open() const { return multiline_quote != 0 || depth > 0; }
+};
+
+// Follows `text` (value text, or a whole continuation line) to its end.
+void FollowValue(std::string_view text, ValueState& state) {
+  size_t i = 0;
+  while (i < text.size()) {
+    if (state.multiline_quote) {
+      const std::string_view closing(state.multiline_quote == '"' ? "\"\"\"" : "'''");
+      if (state.multiline_quote == '"' && text[i] == '\\') {
+        i += 2;
+        continue;
+      }
+      if (text.substr(i, 3) == closing) {
+        state.multiline_quote = 0;
+        i += 3;
+      } else {
+        ++i;
+      }
+      continue;
+    }
+    const char c = text[i];
+    if (c == '#') return;
+    if (c == '"' || c == '\'') {
+      if (text.substr(i, 3) == std::string(3, c)) {
+        state.multiline_quote = c;
+        i += 3;
+        continue;
+      }
+      size_t end = i + 1;
+      while (end < text.size() && text[end] != c) end += (c == '"' && text[end] == '\\') ? 2 : 1;
+      if (end >= text.size()) {
+        state.broken = true;
+        return;
+      }
+      i = end + 1;
+      continue;
+    }
+    if (c == '[' || c == '{') ++state.depth;
+    if ((c == ']' || c == '}') && state.depth > 0) --state.depth;
+    ++i;
+  }
+}
+
+// What one line is to the editor.
+struct Line {
+  enum class Kind { Other, Header, ArrayHeader, Key, Continuation, Unreadable } kind = Kind::Other;
+  KeyPath path;          // the table of a header; the whole path of a key (table included)
+  std::string key_text;  // a key line's key, as written
+};
+
+bool StartsWith(const KeyPath& path, const KeyPath& prefix) {
+  return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+std::vector<Line> ReadLines(const std::vector<std::string>& lines) {
+  std::vector<Line> read(lines.size());
+  KeyPath table;
+  ValueState value;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    Line& line = read[i];
+    if (value.open()) {
+      line.kind = Line::Kind::Continuation;
+      FollowValue(lines[i], value);
+      if (value.broken) line.kind = Line::Kind::Unreadable;
+      continue;
+    }
+    std::string_view text = Trim(lines[i]);
+    if (text.empty() || text.front() == '#') continue;
+    if (text.front() == '[') {
+      const bool array = text.size() > 1 && text[1] == '[';
+      text.remove_prefix(array ? 2 : 1);
+      if (!TakeKeyPath(text, line.path)) {
+        line.kind = Line::Kind::Unreadable;
+        continue;
+      }
+      text = TrimLeft(text);
+      if (text.substr(0, array ? 2 : 1) != (array ? "]]" : "]")) {
+        line.kind = Line::Kind::Unreadable;
+        continue;
+      }
+      const std::string_view rest = TrimLeft(text.substr(array ? 2 : 1));
+      if (!rest.empty() && rest.front() != '#') {
+        line.kind = Line::Kind::Unreadable;
+        continue;
+      }
+      line.kind = array ? Line::Kind::ArrayHeader : Line::Kind::Header;
+      table = line.path;
+      // Keys below an array of tables belong to one of its elements: never
+      // the plain table the launcher edits, whatever their names.
+      if (array) table.insert(table.begin(), std::string("\x01[[array]]"));
+      continue;
+    }
+    const std::string_view key_start = text;
+    KeyPath key;
+    if (!TakeKeyPath(text, key) || (text = TrimLeft(text)).empty() || text.front() != '=') {
+      line.kind = Line::Kind::Unreadable;
+      continue;
+    }
+    line.kind = Line::Kind::Key;
+    line.key_text = std::string(Trim(key_start.substr(0, key_start.size() - text.size())));
+    line.path = table;
+    line.path.insert(line.path.end(), key.begin(), key.end());
+    FollowValue(text.substr(1), value);
+    if (value.broken) line.kind = Line::Kind::Unreadable;
+  }
+  if (value.open() && !read.empty()) read.back().kind = Line::Kind::Unreadable;
+  return read;
 }
 
 }  // namespace
 
-void SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
-                std::string_view value) {
-  const std::string header = "[" + std::string(section) + "]";
-  const std::string new_line = std::string(key) + " = " + std::string(value);
+bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                std::string_view value, std::string& message) {
+  const KeyPath table = {std::string(section)};
+  const KeyPath target = {std::string(section), std::string(key)};
+  const std::vector<Line> read = ReadLines(lines);
 
-  std::string_view current;
-  std::optional<size_t> last_header;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view trimmed = TrimLeft(lines[i]);
-    if (!trimmed.empty() && trimmed.front() == '[') {
-      current = HeaderOf(trimmed);
-      if (current == header) last_header = i;
+  std::optional<size_t> found;        // the key's line
+  std::optional<size_t> last_header;  // the last [section] header
+  std::optional<size_t> last_dotted;  // the last root line that defines section.something
+  std::optional<size_t> first_header;
+  for (size_t i = 0; i < read.size(); ++i) {
+    const Line& line = read[i];
+    if (line.kind == Line::Kind::Unreadable) {
+      message = "la ligne " + std::to_string(i + 1) + " n'a pas pu être lue";
+      return false;
+    }
+    if (line.kind == Line::Kind::Header || line.kind == Line::Kind::ArrayHeader) {
+      if (!first_header) first_header = i;
+      if (line.kind == Line::Kind::Header && line.path == table) last_header = i;
+      if (StartsWith(line.path, target) || (line.kind == Line::Kind::ArrayHeader && line.path == table)) {
+        message = "la ligne " + std::to_string(i + 1) + " fait de " + std::string(section) + "." + std::string(key) +
+                  " un tableau";
+        return false;
+      }
       continue;
     }
-    if (current == header && IsKeyLine(trimmed, key)) {
-      lines[i] = new_line;
-      return;
+    if (line.kind != Line::Kind::Key) continue;
+    if (line.path == target) {
+      if (!found) found = i;
+      continue;
     }
+    // section = { … }, or section.key.x = …: the key cannot be set line by line.
+    if (line.path == table || StartsWith(line.path, target)) {
+      message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + " d'une façon que le "
+                "lanceur ne sait pas modifier";
+      return false;
+    }
+    if (!first_header && StartsWith(line.path, table)) last_dotted = i;
   }
 
+  if (found) {
+    // The key keeps the form it was written in; a value spread over several
+    // lines goes with it.
+    size_t end = *found + 1;
+    while (end < read.size() && read[end].kind == Line::Kind::Continuation) ++end;
+    lines[*found] = read[*found].key_text + " = " + std::string(value);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*found + 1), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+  }
+  const std::string new_line = std::string(key) + " = " + std::string(value);
+  if (last_dotted && !last_header) {
+    // The table is defined by dotted keys before any header: a [section]
+    // header would define it a second time.
+    size_t at = *last_dotted + 1;
+    while (at < read.size() && read[at].kind == Line::Kind::Continuation) ++at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(section) + "." + new_line);
+    return true;
+  }
   if (!last_header) {
     if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
-    lines.push_back(header);
+    lines.push_back("[" + std::string(section) + "]");
     lines.push_back(new_line);
-    return;
+    return true;
   }
   size_t at = *last_header + 1;
-  while (at < lines.size() && !IsHeaderLine(lines[at])) ++at;
-  while (at > *last_header + 1 && lines[at - 1].empty()) --at;
+  while (at < read.size() && read[at].kind != Line::Kind::Header && read[at].kind != Line::Kind::ArrayHeader) ++at;
+  while (at > *last_header + 1 && Trim(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
+  return true;
 }
 
 std::string TomlQuote(std::string_view text) {
@@ -82,6 +271,9 @@ std::string TomlQuote(std::string_view text) {
 }
 
 std::vector<std::string> SplitTomlLines(std::string_view text) {
+  // A byte-order mark is allowed before the first key; kept, it would be
+  // taken for part of the first line.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string> lines;
   while (!text.empty()) {
     const size_t end = text.find('\n');

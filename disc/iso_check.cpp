@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "disc/disc_image.h"
 #include "disc/sha1.h"
@@ -13,6 +14,9 @@ namespace {
 // Optional-header key of the execution record (media and title identifiers).
 constexpr std::uint32_t kExecutionInfoKey = 0x00040006;
 constexpr std::size_t kXexHeaderSize = 24;
+// Real ones weigh tens of megabytes. Checked before anything is allocated: an
+// image may claim up to 4 GiB for it, which would be read, hashed and built.
+constexpr std::uint32_t kMaxXexSize = 256u << 20;
 
 std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
   return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
@@ -26,6 +30,11 @@ void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
   const std::optional<DiscEntry> entry = disc.FindInRoot("default.xex", check.message);
   if (!entry) {
     if (check.message.empty()) check.message = "Ce disque ne contient pas de default.xex.";
+    return;
+  }
+  if (entry->size > kMaxXexSize) {
+    check.message = "Le default.xex de ce disque est trop grand (" + std::to_string(entry->size >> 20) +
+                    " Mo) pour être celui de Kelb 2.";
     return;
   }
   if (!disc.ReadEntry(*entry, check.xex, check.message)) return;

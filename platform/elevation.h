@@ -9,7 +9,7 @@
 
 // Exit codes of the preparation mode besides 0 (done) and the rights tool's
 // own failures.
-constexpr int kPrepareNotAFolder = 2;    // not a folder after the creation attempt, or a refused place
+constexpr int kPrepareNotAFolder = 2;    // not a folder after the creation attempt, or refused
 constexpr int kPrepareToolNotStarted = 3;
 
 // Asks Windows for consent (owned by `owner`) and runs the preparation mode on
@@ -18,7 +18,8 @@ constexpr int kPrepareToolNotStarted = 3;
 bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder);
 
 // The preparation mode itself, run elevated: creates `folder`, then grants
-// the Users group modify rights on it and on everything inside. Returns the
-// process exit code. Drive roots, the Windows folder and everything in it,
-// and the Program Files folders themselves are refused untouched.
+// the Users group modify rights on it, inherited by what is made in it later.
+// Returns the process exit code. The places IsGrantRefused names, and an
+// existing folder that is neither empty nor this game's install, are refused
+// untouched.
 int PrepareDir(const std::filesystem::path& folder);

@@ -12,10 +12,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// What the elevated copy refuses, so that it is not asked for in vain.
+bool IsRefused(const fs::path& folder) {
+  if (IsGrantRefused(folder)) return true;
+  std::error_code ec;
+  const fs::file_status status = fs::status(folder, ec);
+  if (!fs::exists(status)) return false;
+  return !fs::is_directory(status) || !HoldsOnlyWhatMayBeOpened(folder);
+}
+
+}  // namespace
+
 bool PrepareDirElevated(HWND owner, const fs::path& folder) {
   // The elevated copy would refuse it anyway; asking for consent first would
   // only puzzle the user.
-  if (IsGrantRefused(folder)) return false;
+  if (IsRefused(folder)) return false;
 
   std::wstring launcher(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, launcher.data(), static_cast<DWORD>(launcher.size()));
@@ -44,8 +57,10 @@ bool PrepareDirElevated(HWND owner, const fs::path& folder) {
 }
 
 int PrepareDir(const fs::path& folder) {
-  // Checked before anything is created: a refused place stays as it was.
-  if (IsGrantRefused(folder)) return kPrepareNotAFolder;
+  // Checked before anything is created: a refused place stays as it was. A
+  // folder that already holds files of unknown origin is refused too, since
+  // the grant would let every user replace them.
+  if (IsRefused(folder)) return kPrepareNotAFolder;
 
   std::error_code ec;
   fs::create_directories(folder, ec);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/install_marker.h"
 #include "platform/command_line.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +108,9 @@ std::optional<fs::path> KnownFolderPath(REFKNOWNFOLDERID id) {
 }  // namespace
 
 bool IsGrantRefused(const fs::path& folder) {
+  // A relative path is read against whatever folder the elevated copy was
+  // started in: nobody can say beforehand where it leads.
+  if (!folder.is_absolute()) return true;
   const fs::path resolved = ResolvedPath(folder);
   if (IsVolumeRoot(resolved)) return true;
 
@@ -116,14 +120,50 @@ bool IsGrantRefused(const fs::path& folder) {
   if (length == 0 || length >= MAX_PATH) return true;
   if (IsAt(resolved, ResolvedPath(std::wstring(windows, length)), true)) return true;
 
-  for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFilesX64}) {
-    const std::optional<fs::path> program_files = KnownFolderPath(*id);
-    if (program_files && IsAt(resolved, ResolvedPath(*program_files), false)) return true;
+  // Folders shared by every user or run by the system: opening one of them,
+  // or a folder that holds one, lets any local user plant programs that
+  // others or services start. Inside some of them, too.
+  struct Place {
+    const KNOWNFOLDERID* id;
+    bool inside_too;
+  };
+  const Place places[] = {
+      {&FOLDERID_Windows, true},           {&FOLDERID_System, true},
+      {&FOLDERID_SystemX86, true},         {&FOLDERID_ProgramData, false},
+      {&FOLDERID_Public, true},            {&FOLDERID_UserProfiles, false},
+      {&FOLDERID_Profile, false},          {&FOLDERID_ProgramFilesCommon, true},
+      {&FOLDERID_ProgramFilesCommonX86, true}, {&FOLDERID_ProgramFilesCommonX64, true},
+      {&FOLDERID_CommonStartMenu, true},   {&FOLDERID_StartMenu, true},
+      {&FOLDERID_CommonStartup, true},     {&FOLDERID_Startup, true},
+      {&FOLDERID_ProgramFiles, false},     {&FOLDERID_ProgramFilesX86, false},
+      {&FOLDERID_ProgramFilesX64, false},
+  };
+  for (const Place& place : places) {
+    const std::optional<fs::path> known = KnownFolderPath(*place.id);
+    if (!known) continue;
+    const fs::path known_resolved = ResolvedPath(*known);
+    if (IsAt(known_resolved, resolved, true)) return true;
+    if (place.inside_too && IsAt(resolved, known_resolved, true)) return true;
   }
-  return false;
+
+  // Another user's profile (their start-up programs, their documents); the
+  // user's own profile is theirs to open below its top.
+  const std::optional<fs::path> profiles = KnownFolderPath(FOLDERID_UserProfiles);
+  const std::optional<fs::path> own = KnownFolderPath(FOLDERID_Profile);
+  if (!profiles || !own) return true;
+  return IsAt(resolved, ResolvedPath(*profiles), true) && !IsAt(resolved, ResolvedPath(*own), true);
+}
+
+bool HoldsOnlyWhatMayBeOpened(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return false;
+  if (it == fs::directory_iterator()) return true;
+  std::vector<InstalledFile> files;
+  return ReadInstallMarker(folder, files);
 }
 
 std::wstring GrantCommandLine(const fs::path& system_folder, const fs::path& folder) {
   return QuoteCommandLine({(system_folder / L"icacls.exe").wstring(), folder.wstring(), L"/grant",
-                           L"*S-1-5-32-545:(OI)(CI)M", L"/T", L"/Q"});
+                           L"*S-1-5-32-545:(OI)(CI)M", L"/Q"});
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "config/text.h"
 #include "platform/command_line.h"
@@ -21,6 +22,25 @@ void DrainPipe(HANDLE pipe) {
 
 // The failure of a Windows call: our text, then the system's own words.
 std::string WithSystemWords(const std::string& text, DWORD code) { return text + " : " + SystemMessage(code); }
+
+// An attribute list that lets a child inherit exactly `handles` (each
+// inheritable, none twice), instead of every inheritable handle the launcher
+// holds at that moment: another thread's pipe, a file being written, a
+// handle a system library opened. Null when it cannot be made; `storage`
+// owns it and DeleteProcThreadAttributeList must be called on it.
+LPPROC_THREAD_ATTRIBUTE_LIST HandleList(std::vector<char>& storage, HANDLE* handles, size_t count) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  storage.assign(size, 0);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return nullptr;
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
+                                 nullptr, nullptr)) {
+    DeleteProcThreadAttributeList(list);
+    return nullptr;
+  }
+  return list;
+}
 
 }  // namespace
 
@@ -59,24 +79,42 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = write_end;
-  startup.hStdError = write_end;
+  // A tool never reads the launcher's input; it gets an empty one of its own
+  // (the launcher, a windowed program, has none to give).
+  HANDLE no_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                                0, nullptr);
+  HANDLE inherited[] = {write_end, no_input};
+  const size_t inherited_count = no_input == INVALID_HANDLE_VALUE ? 1 : 2;
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = no_input == INVALID_HANDLE_VALUE ? nullptr : no_input;
+  startup.StartupInfo.hStdOutput = write_end;
+  startup.StartupInfo.hStdError = write_end;
+  std::vector<char> list_storage;
+  startup.lpAttributeList = HandleList(list_storage, inherited, inherited_count);
 
   std::wstring command_line = QuoteCommandLine(args);
   std::wstring block = environment_block;
   PROCESS_INFORMATION process{};
-  const BOOL created =
-      CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                     CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, block.data(),
-                     working_dir.empty() ? nullptr : working_dir.c_str(), &startup, &process);
-  const DWORD create_error = created ? 0 : GetLastError();
+  BOOL created = FALSE;
+  DWORD create_error = 0;
+  if (startup.lpAttributeList) {
+    created = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
+                                 EXTENDED_STARTUPINFO_PRESENT,
+                             block.data(), working_dir.empty() ? nullptr : working_dir.c_str(),
+                             &startup.StartupInfo, &process);
+    create_error = created ? 0 : GetLastError();
+    DeleteProcThreadAttributeList(startup.lpAttributeList);
+  } else {
+    create_error = GetLastError();
+  }
   // Only the child may hold the write end now: the pipe then breaks as soon
   // as the last process that inherited it is gone.
   CloseHandle(write_end);
+  if (no_input != INVALID_HANDLE_VALUE) CloseHandle(no_input);
 
   if (!created) {
     result.error = WithSystemWords(

@@ -57,6 +57,9 @@ fi
 # The reference kit's recompiler pauses a few seconds, so that the build page
 # can be watched; REFKIT_KAVRIT="" takes the pause away.
 export REFKIT_KAVRIT=${REFKIT_KAVRIT-sleep=4000}
+# The launcher runs the system's curl.exe by its full path; this test build
+# takes the stand-in beside it from this setting instead.
+export KELB2_TEST_CURL="Z:${demo//\//\\}\\curl.exe"
 
 cat <<EOF
 Démo : $demo

@@ -14,8 +14,16 @@
 void StartIsoCheck(Ui& ui) {
   // The task owns its path: the UI may clear or replace Ui::iso_path while
   // the check runs.
-  ui.iso_future = std::async(std::launch::async,
-                             [image = ui.iso_path]() { return disc::CheckIso(image); });
+  try {
+    ui.iso_future = std::async(std::launch::async,
+                               [image = ui.iso_path]() { return disc::CheckIso(image); });
+  } catch (...) {
+    // No thread to run it (std::system_error): a refusal like any other, and
+    // the launcher goes on.
+    ui.iso_check = disc::IsoCheck{};
+    ui.iso_check->message =
+        "La vérification du disque n'a pas pu démarrer : " + ExceptionText(std::current_exception()) + ".";
+  }
 }
 
 void ChooseIsoPath(Ui& ui, std::filesystem::path image) {

@@ -103,6 +103,8 @@ void DrawUi(Ui& ui) {
   ImGui::Begin("##main", nullptr, kFlags);
 
   TitleLines(ui);
+  if (ui.page != ui.notice_page) ui.notice.clear();
+  if (!ui.notice.empty()) ColoredParagraph(kWarning, ui.notice);
   if (!ui.kit_missing.empty()) {
     IncompleteKit(ui);
   } else {

@@ -199,6 +199,7 @@ void PageBuild(Ui& ui) {
   if (s.finished) TakeResults(ui, s);
   if (s.finished && s.succeeded) {
     ColoredParagraph(kSuccess, "Construit en " + FormatDuration(s.elapsed) + ".");
+    if (!s.notice.empty()) ColoredParagraph(kWarning, s.notice);
   } else if (s.finished) {
     if (!s.error.empty()) ColoredParagraph(kError, s.error);
   } else {

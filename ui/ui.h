@@ -65,6 +65,8 @@ struct Ui {
   std::wstring opened_target;          // the last file or address handed to the shell
   bool open_failed = false;            // ... and the shell said it could not open it
   std::array<char, 2048> iso_field{};  // the disc page's path field, UTF-8
+  std::string notice;                  // one line on what a start found in the game folder
+  Page notice_page = Page::Home;       // the notice shows on this page until another opens
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -261,6 +261,7 @@ user_root = $(toml_path "$saves_windows")" "$(cat "$game/kelb2.toml")"
 
 expect "installed files" "construction
 gamecontrollerdb.txt
+kelb2-installation.txt
 kelb2.exe
 kelb2.toml
 kelb2_engine.dll

@@ -19,6 +19,7 @@
 #include "platform/command_line.h"
 #include "platform/elevation.h"
 #include "screen_capture.h"
+#include "support/installed_game.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +140,35 @@ class LauncherWindow : public ::testing::Test {
   fs::path iso_ = L"C:\\Jeux\\Kelb 2.iso";
 };
 
+// One launcher per session: a second start brings the running one back and
+// ends; the preparation mode, which a running launcher starts itself, is not
+// counted; once the first has gone, a start opens a window again.
+TEST_F(LauncherWindow, SecondStartShowsTheRunningLauncherAndEnds) {
+  Launcher first;
+  ASSERT_TRUE(first.Start(exe_, {}, working_dir_));
+  HWND hwnd = first.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr);
+  ShowWindow(hwnd, SW_MINIMIZE);
+
+  Launcher second;
+  ASSERT_TRUE(second.Start(exe_, {}, working_dir_));
+  EXPECT_EQ(second.WaitForExit(30s), 0u);
+  EXPECT_FALSE(IsIconic(hwnd)) << "the running launcher was left minimised";
+
+  const fs::path folder = dir_.path() / L"Dossier préparé";
+  Launcher prepare;
+  ASSERT_TRUE(prepare.Start(exe_, {L"--prepare-dir", folder.native()}, working_dir_));
+  EXPECT_EQ(prepare.WaitForExit(30s), 0u);
+  EXPECT_TRUE(fs::is_directory(folder));
+
+  EXPECT_EQ(CloseLikeUser(first, hwnd), 0u);
+  Launcher after;
+  ASSERT_TRUE(after.Start(exe_, {}, working_dir_));
+  HWND again = after.WaitForWindow(60s);
+  ASSERT_NE(again, nullptr) << "the claim outlived the first launcher";
+  EXPECT_EQ(CloseLikeUser(after, again), 0u);
+}
+
 struct StartCase {
   const char* name;           // also the screenshot's name
   bool settings_file;         // a previous run saved its settings
@@ -156,7 +186,7 @@ TEST_P(StartPage, OpensDrawsAndClosesCleanly) {
     s.game_dir = game_dir_;
     if (c.game_installed) {
       s.iso = iso_;
-      WriteFile(s.game_dir / L"kelb2.exe", "");
+      WriteInstalledGame(s.game_dir);
     }
     SaveSettings(s, settings_file_);
   }

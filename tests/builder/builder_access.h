@@ -10,6 +10,7 @@ struct BuilderAccess {
                       const std::filesystem::path& working_dir, bool progress) {
     return builder.RunTool(args, working_dir, progress);
   }
+  static void SetInstallFileOps(Builder& builder, const InstallFileOps& ops) { builder.install_ops = ops; }
 };
 
 }  // namespace builder

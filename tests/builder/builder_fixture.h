@@ -68,7 +68,6 @@ class BuilderTest : public ::testing::Test {
     check_.ok = true;
   }
   void TearDown() override {
-    if (!previous_folder_.empty()) SetCurrentDirectoryW(previous_folder_.c_str());
     for (const std::wstring& variable : steered_) SetEnvironmentVariableW(variable.c_str(), nullptr);
     fake_files::Reset();
     UseRealKnownFolders();
@@ -92,14 +91,10 @@ class BuilderTest : public ::testing::Test {
     steered_.push_back(variable);
   }
 
-  // The build runs "curl.exe" by name, found the way Windows finds it for
-  // the launcher; the current folder comes before the system folders.
-  // Another folder (one without curl.exe) can be given instead.
-  void FindCurlIn(const std::filesystem::path& folder) {
-    if (previous_folder_.empty()) previous_folder_ = std::filesystem::current_path();
-    SetCurrentDirectoryW(folder.c_str());
-  }
-  void FindCurlInTheReferenceKit() { FindCurlIn(RefkitDir()); }
+  // The build runs the system's curl.exe by its full path; test builds take
+  // another one from KELB2_TEST_CURL (which need not exist).
+  void UseCurl(const std::filesystem::path& curl) { Steer(L"KELB2_TEST_CURL", curl.wstring()); }
+  void UseReferenceKitCurl() { UseCurl(RefkitDir() / L"curl.exe"); }
 
   // The DLSS stand-in file that the reference kit's curl.exe serves at
   // `remote_path` of the pinned commit.
@@ -145,7 +140,6 @@ class BuilderTest : public ::testing::Test {
   Settings settings_;
   disc::IsoCheck check_;
   std::vector<std::wstring> steered_;
-  std::filesystem::path previous_folder_;
 };
 
 inline std::filesystem::path BuilderTest::ServedDlssFile(const std::string& remote_path) {

@@ -14,6 +14,7 @@
 #include "builder/builder_fixture.h"
 #include "config/kit.h"
 #include "disc/sha1.h"
+#include "support/installed_game.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +71,7 @@ std::string TomlEscaped(const fs::path& path) {
 }
 
 TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
-  FindCurlInTheReferenceKit();
+  UseReferenceKitCurl();
   settings_.dlss = "yes";
   settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
   const Layout l = MakeTestLayout();
@@ -164,7 +165,7 @@ TEST_P(BuilderCheckTest, FailsTheFirstStepBeforeItRuns) {
 }
 
 std::string CacheTooSmall(const Layout&) { return "Il faut au moins 1 Go d'espace libre pour le dossier du cache."; }
-void Installed(const Layout& l) { WriteFile(l.game / L"kelb2.exe", "MZ"); }
+void Installed(const Layout& l) { WriteInstalledGame(l.game); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BuilderCheckTest,
@@ -201,12 +202,21 @@ INSTANTIATE_TEST_SUITE_P(
                     fake_files::Get().free_bytes_at[l.cache] = kGiB;
                   },
                   [](const Layout&) { return std::string(); }},
-        CheckCase{"InstalledGameNeedsNoRoomForTheBuild",
+        CheckCase{"InstalledGameNeedsRoomOnlyForTheStagedCopy",
                   [](const Layout& l) {
-                    Installed(l);
-                    fake_files::Get().free_bytes_at[l.game] = 0;
+                    Installed(l);  // two bytes
+                    fake_files::Get().free_bytes_at[l.game] = 2;
                   },
                   [](const Layout&) { return std::string(); }},
+        CheckCase{"InstalledGameWithoutRoomForTheStagedCopy",
+                  [](const Layout& l) {
+                    Installed(l);
+                    fake_files::Get().free_bytes_at[l.game] = 1;
+                  },
+                  [](const Layout&) {
+                    return std::string("Il faut au moins 1 Mo d'espace libre dans le dossier du jeu pour y "
+                                       "préparer la nouvelle version.");
+                  }},
         CheckCase{"InstalledGameStillNeedsCacheRoom",
                   [](const Layout& l) {
                     Installed(l);
@@ -391,7 +401,7 @@ TEST_F(BuilderTest, GameExecutableThatCannotBeWrittenFailsTheFirstStep) {
 TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
   const Layout l = MakeTestLayout();
   fs::remove(l.ninja / L"ninja.exe");  // no kit check in this run
-  WriteFile(l.game / L"kelb2.exe", "MZ");
+  WriteInstalledGame(l.game);
   WriteFile(l.game / L"nvngx_dlss.dll", "MZ");
   WriteFile(l.game / L"nvngx_dlss_LICENSE.txt", "licence");
   settings_.dlss = "no";

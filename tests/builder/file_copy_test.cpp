@@ -41,6 +41,27 @@ TEST_F(FileCopyTest, LockedDestinationFailsWithTheSystemsReason) {
   EXPECT_EQ(ReadFile(To(L"kelb2.exe")), "ouvert");
 }
 
+// A kit unpacked from a read-only medium: were the attribute kept, the next
+// copy over the installed file would fail.
+TEST_F(FileCopyTest, CopyOfAReadOnlyFileIsWritableAndCanBeReplaced) {
+  WriteFile(From(L"kelb2_redist.dll"), "v1");
+  ASSERT_TRUE(SetFileAttributesW(From(L"kelb2_redist.dll").c_str(), FILE_ATTRIBUTE_READONLY));
+  WriteFile(From(L"src/lecture seule.h"), "#pragma once");
+  ASSERT_TRUE(SetFileAttributesW(From(L"src/lecture seule.h").c_str(), FILE_ATTRIBUTE_READONLY));
+  fs::create_directories(To(L""));
+
+  ASSERT_TRUE(CopyFileOverwriting(From(L"kelb2_redist.dll"), To(L"kelb2_redist.dll"), ec_)) << ec_.message();
+  ASSERT_TRUE(CopyTreeOverwriting(From(L"src"), To(L"src"), ec_)) << ec_.message();
+  for (const fs::path& copy : {To(L"kelb2_redist.dll"), To(L"src/lecture seule.h")}) {
+    EXPECT_FALSE(GetFileAttributesW(copy.c_str()) & FILE_ATTRIBUTE_READONLY) << copy;
+  }
+  ASSERT_TRUE(SetFileAttributesW(From(L"kelb2_redist.dll").c_str(), FILE_ATTRIBUTE_NORMAL));
+  WriteFile(From(L"kelb2_redist.dll"), "v2");
+  ASSERT_TRUE(CopyFileOverwriting(From(L"kelb2_redist.dll"), To(L"kelb2_redist.dll"), ec_)) << ec_.message();
+  EXPECT_EQ(ReadFile(To(L"kelb2_redist.dll")), "v2");
+  SetFileAttributesW(From(L"src/lecture seule.h").c_str(), FILE_ATTRIBUTE_NORMAL);  // so the folder can go
+}
+
 TEST_F(FileCopyTest, TreeOverwritesCommonFilesAndKeepsFilesOnlyInTheCopy) {
   WriteFile(From(L"CMakeLists.txt"), "projet v2");
   WriteFile(From(L"src/main.cpp"), "int main() { return 2; }");

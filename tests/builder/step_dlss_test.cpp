@@ -45,7 +45,7 @@ class DlssTest : public BuilderTest {
     BuilderTest::SetUp();
     settings_.dlss = "yes";
     InstallMsLibraries();
-    FindCurlInTheReferenceKit();
+    UseReferenceKitCurl();
   }
 
   static fs::path Served(const PinnedFile& file) { return ServedDlssFile(file.remote_path); }
@@ -65,7 +65,7 @@ class DlssTest : public BuilderTest {
 
   std::string Command(const PinnedFile& file) const {
     const fs::path part = MakeTestLayout().dlss_dir / Utf8ToWide(file.local_name + ".part");
-    return "> " + WideToUtf8(QuoteCommandLine({L"curl.exe", L"-L", L"--fail", L"--retry", L"3", L"--silent",
+    return "> " + WideToUtf8(QuoteCommandLine({(RefkitDir() / L"curl.exe").wstring(), L"-L", L"--fail", L"--retry", L"3", L"--silent",
                                                          L"--show-error", L"-o", part.wstring(),
                                                          Utf8ToWide(builder::DlssFileUrl(file))}));
   }
@@ -79,7 +79,7 @@ class DlssTest : public BuilderTest {
 
 size_t CurlRuns(const BuildState& s) {
   return static_cast<size_t>(
-      std::count_if(s.log.begin(), s.log.end(), [](const std::string& line) { return line.rfind("> curl.exe", 0) == 0; }));
+      std::count_if(s.log.begin(), s.log.end(), [](const std::string& line) { return line.find("curl.exe -L ") != std::string::npos; }));
 }
 
 TEST_F(DlssTest, DownloadsBothFilesVerifiesAndInstallsThem) {
@@ -178,15 +178,39 @@ TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
   EXPECT_EQ(s.log.back(), "Construction terminée.");
 }
 
+// Windows before 10 version 1803 has no curl.exe.
 TEST_F(DlssTest, MissingCurlLeavesAFullBuildWithoutDlss) {
-  FindCurlIn(dir_.path());
+  const fs::path curl = dir_.path() / L"System32" / L"curl.exe";
+  UseCurl(curl);
   const BuildState s = Build();
 
   EXPECT_TRUE(s.succeeded) << s.error;
   EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Failed);
-  const std::string command = Command(DlssFiles()[0]);
-  EXPECT_THAT(LinesFrom(s.log, command, 3),
-              ElementsAre(command, "ERREUR : Impossible de lancer curl.exe (erreur 2) : CreateProcessW : " + SystemMessage(2), kWithout));
+  EXPECT_EQ(CurlRuns(s), 0u);
+  EXPECT_THAT(s.log, Contains("ERREUR : " + PathText(curl) +
+                              " est introuvable. Windows le fournit depuis Windows 10 version 1803 ; sans lui, "
+                              "NVIDIA DLSS ne peut pas être téléchargé."));
+  EXPECT_TRUE(HasLine(s.log, kWithout));
+}
+
+// A curl.exe in the current folder (or beside the launcher, where downloads
+// land) is never the one run: without the test setting, only the system's.
+TEST_F(DlssTest, CurlIsNeverFoundByTheSearchOrder) {
+  wchar_t system[MAX_PATH];
+  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
+  const fs::path system_curl = fs::path(std::wstring(system, length)) / L"curl.exe";
+  // With the system's own, this would download from the real host.
+  if (fs::exists(system_curl)) GTEST_SKIP() << "this Windows has its own curl.exe";
+  SetEnvironmentVariableW(L"KELB2_TEST_CURL", nullptr);
+  const fs::path previous = fs::current_path();
+  SetCurrentDirectoryW(RefkitDir().c_str());
+  const BuildState s = RunDlssOnly();
+  SetCurrentDirectoryW(previous.c_str());
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_EQ(CurlRuns(s), 0u);
+  EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : " + PathText(system_curl) + " est introuvable.")));
+  EXPECT_FALSE(fs::exists(Downloaded("nvngx_dlss.dll")));
 }
 
 TEST_F(DlssTest, LeftoverPartialDownloadIsDeletedBeforeTheNextOne) {
@@ -232,6 +256,30 @@ TEST_F(DlssTest, DestinationThatCannotBeReplacedKeepsTheVerifiedDownload) {
   EXPECT_THAT(s.log, Contains(StartsWith("ERREUR : impossible de renommer " + PathText(part) + " : ")));
   EXPECT_EQ(ReadFile(part), ReadFile(Served(DlssFiles()[0])));
   EXPECT_EQ(ReadFile(Downloaded(kDll)), "ancienne version");
+}
+
+// The ready page saves the choice before the run; after a failed download
+// the settings say what the game folder holds, not what was asked.
+TEST_F(DlssTest, FailedDlssOnlyRunRecordsWhatIsReallyInstalled) {
+  const struct {
+    const char* name;
+    bool installed_before;
+    const char* recorded;
+  } cases[] = {{"NotInstalled", false, "no"}, {"AlreadyInstalled", true, "yes"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Layout l = MakeTestLayout();
+    fs::remove(Installed(kDll));
+    if (c.installed_before) WriteFile(Installed(kDll), "version installée avant");
+    SaveSettings(settings_, l.settings_file);  // dlss=yes, as the page saved it
+    const fs::path server = OwnServer();
+    fs::remove_all(server / L"NVIDIA");
+    fs::remove_all(l.dlss_dir);
+    const BuildState s = RunDlssOnly();
+
+    EXPECT_FALSE(s.succeeded);
+    EXPECT_EQ(LoadSettings(l.settings_file).dlss, c.recorded);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ using ::testing::StartsWith;
 
 TEST_F(BuilderTest, WithoutPinsDlssIsNeitherDownloadedNorInstalled) {
   ASSERT_FALSE(builder::DlssFilesPinned());
-  FindCurlInTheReferenceKit();  // a download would succeed
+  UseReferenceKitCurl();  // a download would succeed
   settings_.dlss = "yes";
   InstallMsLibraries();
   const Layout l = MakeTestLayout();

@@ -75,6 +75,16 @@ TEST_F(GameConfigTest, UnwritableFileIsReportedAndKept) {
   EXPECT_EQ(ReadFile(Toml()), "[title]\ngame_root = \"old\"\n");
 }
 
+TEST_F(GameConfigTest, FileTheEditorCannotFollowIsReportedAndKept) {
+  const std::string text = "[app]\ntitle = 1\n\n[[title]]\nname = \"k\"\n";
+  WriteFile(Toml(), text);
+  EXPECT_FALSE(Write());
+  EXPECT_EQ(message_, "Le lanceur ne peut pas modifier " + WideToUtf8(Toml().generic_wstring()) +
+                          " sans risque (la ligne 4 fait de title.game_root un tableau). Corrige ce fichier ou "
+                          "supprime-le, puis réessaie.");
+  EXPECT_EQ(ReadFile(Toml()), text);
+}
+
 TEST_F(GameConfigTest, SavesAreCarriedOverOnceAndKept) {
   const fs::path old_saves = layout_.game / L"user";
   WriteFile(old_saves / L"slot1.sav", "un");

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "config/install_marker.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -100,15 +101,48 @@ TEST_F(KitTest, MicrosoftLibrariesNeedBothMarkers) {
 
 TEST_F(KitTest, PresenceTestsFollowTheirMarkerFiles) {
   const Layout l = MakeKit();
-  EXPECT_FALSE(GameInstalled(l));
   EXPECT_FALSE(KitHasDlss(l));
   EXPECT_FALSE(DlssInstalled(l));
-  WriteFile(l.game / L"kelb2.exe", "");
   WriteFile(l.sdk / L"DLSS.txt", "");
   WriteFile(l.game / L"nvngx_dlss.dll", "");
-  EXPECT_TRUE(GameInstalled(l));
   EXPECT_TRUE(KitHasDlss(l));
   EXPECT_TRUE(DlssInstalled(l));
+}
+
+// A kill in the middle of a copy leaves a kelb2.exe of the right name and
+// the wrong size: only the marker, written last, says the install is whole.
+TEST_F(KitTest, GameInstalledOnlyWhenTheMarkerMatchesTheFiles) {
+  const std::string sha1(40, '0');
+  const std::string marker = InstallMarkerText({{"kelb2.exe", 4, sha1}, {"moteur.dll", 2, sha1}});
+  const struct {
+    const char* name;
+    const char* exe;  // nullptr: absent
+    const char* dll;
+    std::string marker;  // empty: absent
+    bool installed;
+    bool files_present;
+  } cases[] = {
+      {"Whole", "exe!", "ok", marker, true, true},
+      {"NothingYet", nullptr, nullptr, "", false, false},
+      {"ExeWithoutMarker", "exe!", "ok", "", false, true},
+      {"ExeCutShort", "ex", "ok", marker, false, true},
+      {"LibraryMissing", "exe!", nullptr, marker, false, true},
+      {"MarkerCutShort", "exe!", "ok", marker.substr(0, marker.size() - 3), false, true},
+      {"MarkerWithoutTheGame", "exe!", "ok", InstallMarkerText({{"moteur.dll", 2, sha1}}), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Settings s;
+    s.game_dir = dir.path() / L"jeu";
+    const Layout l = MakeLayout(root_, s);
+    fs::create_directories(l.game);
+    if (c.exe) WriteFile(l.game / L"kelb2.exe", c.exe);
+    if (c.dll) WriteFile(l.game / L"moteur.dll", c.dll);
+    if (!c.marker.empty()) WriteFile(l.game / kInstallMarkerName, c.marker);
+    EXPECT_EQ(GameInstalled(l), c.installed);
+    EXPECT_EQ(GameFilesPresent(l), c.files_present);
+  }
 }
 
 }  // namespace

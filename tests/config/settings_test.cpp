@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/text.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,18 @@ Settings With(void (*change)(Settings&)) {
   Settings s;
   change(s);
   return s;
+}
+
+// `text` in UTF-16 with its byte-order mark.
+std::string Utf16(std::wstring_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const wchar_t c : text) {
+    const char high = static_cast<char>(c >> 8);
+    const char low = static_cast<char>(c & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
 }
 
 struct ParseCase {
@@ -64,6 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
                     s.iso = L"C:\\a=b\\c.iso";
                     s.kit_built = "=v=2";
                   })},
+        // Notepad's "UTF-8" and "Unicode" encodings.
+        ParseCase{"utf8_byte_order_mark", "\xEF\xBB\xBFiso=C:\\Jeux\\été.iso\ndlss=yes\n",
+                  With([](Settings& s) {
+                    s.iso = L"C:\\Jeux\\été.iso";
+                    s.dlss = "yes";
+                  })},
+        ParseCase{"utf16_little_endian", Utf16(L"iso=C:\\Jeux\\été \U0001F3AE.iso\r\ndlss=yes\r\n", false),
+                  With([](Settings& s) {
+                    s.iso = L"C:\\Jeux\\été \U0001F3AE.iso";
+                    s.dlss = "yes";
+                  })},
+        ParseCase{"utf16_big_endian", Utf16(L"dlss=no\n", true), With([](Settings& s) { s.dlss = "no"; })},
         ParseCase{"last_duplicate_wins_and_last_line_needs_no_line_feed", "sha1=aaa\n\n\nsha1=bbb\r\ndlss=no",
                   With([](Settings& s) {
                     s.sha1 = "bbb";
@@ -80,6 +105,25 @@ TEST(Settings, EmptyOrMissingFileGivesDefaults) {
     EXPECT_FALSE(s.clean_after);
     EXPECT_TRUE(s.sha1.empty() && s.kit_built.empty() && s.dlss.empty());
   }
+}
+
+// A missing file is a first run; one that exists but cannot be read must be
+// mentioned, or the user wonders where their choices went.
+TEST(Settings, UnreadableFileIsMentionedMissingOneIsNot) {
+  TempDir dir;
+  const fs::path file = dir.path() / L"Kelb2Recomp.cfg";
+  std::string problem;
+  LoadSettings(file, problem);
+  EXPECT_EQ(problem, "");
+
+  SaveSettings(EveryKey(), file);
+  HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Settings s = LoadSettings(file, problem);
+  CloseHandle(held);
+  EXPECT_TRUE(s.iso.empty());
+  EXPECT_EQ(problem, "Le fichier des réglages " + WideToUtf8(file.generic_wstring()) +
+                         " n'a pas pu être lu : les réglages par défaut sont utilisés.");
 }
 
 TEST(Settings, SavingDefaultsWritesExactlySevenLines) {

@@ -120,6 +120,12 @@ TEST(CheckIso, Verdicts) {
        "Lecture de Default.xex impossible.", nullptr},
       {"executable claims 4 GiB", {File("default.xex", reference)},
        [](DiscLayout& d) { PutLe32(d.bytes, d.placed.at("default.xex").entry_offset + 8, 0xFFFFFFFF); },
+       false, "Le default.xex de ce disque est trop grand (4095 Mo) pour être celui de Kelb 2.", nullptr},
+      {"executable claims just over 256 MiB", {File("default.xex", reference)},
+       [](DiscLayout& d) { PutLe32(d.bytes, d.placed.at("default.xex").entry_offset + 8, (256u << 20) + 1); },
+       false, "Le default.xex de ce disque est trop grand (256 Mo) pour être celui de Kelb 2.", nullptr},
+      {"executable claims 256 MiB, more than the image", {File("default.xex", reference)},
+       [](DiscLayout& d) { PutLe32(d.bytes, d.placed.at("default.xex").entry_offset + 8, 256u << 20); },
        false, "Lecture de default.xex impossible.", nullptr},
   };
   for (const auto& c : cases) {

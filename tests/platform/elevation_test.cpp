@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "config/install_marker.h"
+
 #include "platform/command_line.h"
 #include "platform/folder_grant.h"
 #include "platform/process.h"
@@ -117,7 +119,8 @@ TEST(IsGrantRefused, AllowsFoldersBelowProgramFilesAndBesideWindows) {
       program_files / L"Kelb2PC",
       ShortName(program_files) / L"Kelb2PC",
       KnownFolder(FOLDERID_ProgramFilesX86) / L"Kelb2PC",
-      program_files / L"Common Files",
+      KnownFolder(FOLDERID_LocalAppData) / L"Kelb2PC" / L"cache",
+      KnownFolder(FOLDERID_ProgramData) / L"Kelb2PC",
       program_files.wstring() + L" Kelb",
       windows.wstring() + L"2",
       windows.root_path() / (windows.filename().wstring() + L"Apps") / L"Kelb2PC",
@@ -156,10 +159,9 @@ TEST_F(LinkToWindowsTest, IsJudgedByWhereItLeads) {
 TEST(GrantCommandLine, FolderWithSpacesAndFinalBackslashStaysOneArgument) {
   const std::wstring line = GrantCommandLine(L"C:\\Windows\\System32", L"C:\\Program Files\\Kelb 2\\");
   EXPECT_EQ(line,
-            L"C:\\Windows\\System32\\icacls.exe \"C:\\Program Files\\Kelb 2\\\\\" /grant *S-1-5-32-545:(OI)(CI)M "
-            L"/T /Q");
+            L"C:\\Windows\\System32\\icacls.exe \"C:\\Program Files\\Kelb 2\\\\\" /grant *S-1-5-32-545:(OI)(CI)M /Q");
   EXPECT_THAT(SplitBack(line), ElementsAre(L"C:\\Windows\\System32\\icacls.exe", L"C:\\Program Files\\Kelb 2\\",
-                                           L"/grant", L"*S-1-5-32-545:(OI)(CI)M", L"/T", L"/Q"));
+                                           L"/grant", L"*S-1-5-32-545:(OI)(CI)M", L"/Q"));
 }
 
 TEST(GrantCommandLine, SystemFolderWithSpacesIsQuoted) {
@@ -184,11 +186,95 @@ TEST(PrepareDir, CreatesMissingParentsAndSucceeds) {
   EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST(PrepareDir, ExistingFolderKeepsWhatItHolds) {
-  TempDir dir;
-  WriteFile(dir.path() / L"jeu" / L"kelb2.toml", "[app]\n");
-  EXPECT_EQ(PrepareDir(dir.path() / L"jeu"), 0);
-  EXPECT_EQ(ReadFile(dir.path() / L"jeu" / L"kelb2.toml"), "[app]\n");
+// The outermost part of `path` that does not exist, or nothing.
+fs::path FirstMissing(const fs::path& path) {
+  fs::path missing;
+  for (fs::path p = fs::absolute(path); !fs::exists(p); p = p.parent_path()) {
+    missing = p;
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+// Places that would let any local user plant programs others run, once open
+// to every user; relative paths, read against wherever the elevated copy
+// happens to start.
+TEST(PrepareDir, HostilePathsAreRefusedAndNothingIsCreated) {
+  const std::wstring unique = UniqueName();
+  const fs::path profiles = KnownFolder(FOLDERID_UserProfiles);
+  const fs::path common_files = KnownFolder(FOLDERID_ProgramFilesCommon);
+  const struct {
+    const char* name;
+    fs::path path;
+  } cases[] = {
+      {"ProgramData", KnownFolder(FOLDERID_ProgramData)},
+      {"AllUsersStartUp", KnownFolder(FOLDERID_CommonStartup)},
+      {"InsideAllUsersStartUp", KnownFolder(FOLDERID_CommonStartup) / unique},
+      {"AllUsersStartMenu", KnownFolder(FOLDERID_CommonStartMenu) / unique},
+      {"UserProfiles", profiles},
+      {"UserProfilesLowerCase", L"c:\\users\\"},
+      {"Public", KnownFolder(FOLDERID_Public)},
+      {"InsidePublic", KnownFolder(FOLDERID_Public) / unique},
+      {"AnotherUsersProfile", profiles / unique / L"jeu"},
+      {"OwnProfile", KnownFolder(FOLDERID_Profile)},
+      {"OwnRoamingAppDataHoldsTheStartMenu", KnownFolder(FOLDERID_RoamingAppData)},
+      {"CommonFiles", common_files},
+      {"InsideCommonFiles", common_files / unique / L"jeu"},
+      {"CommonFilesThroughDotDot", common_files / L".." / common_files.filename() / unique},
+      {"ProgramFilesThroughDotDot", KnownFolder(FOLDERID_ProgramFiles) / unique / L".."},
+      {"InsideWindows", WindowsFolder() / unique},
+      {"System", SystemFolder()},
+      {"Parent", L".."},
+      {"Relative", unique},
+      {"DriveRelative", L"C:" + unique},
+      {"RootRelative", L"\\" + unique},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.path.empty());
+    const fs::path missing = FirstMissing(c.path);
+    EXPECT_TRUE(IsGrantRefused(c.path)) << c.path;
+    EXPECT_EQ(PrepareDir(c.path), kPrepareNotAFolder) << c.path;
+    if (!missing.empty()) {
+      EXPECT_FALSE(fs::exists(missing)) << missing << " was created";
+    }
+  }
+}
+
+// The grant reaches what is inside: only a folder with nothing in it, or this
+// game's own install, may be opened.
+TEST(PrepareDir, ExistingFolderOnlyWhenEmptyOrThisGamesInstall) {
+  const std::string marker = InstallMarkerText({{"kelb2.exe", 3, std::string(40, 'a')}});
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::string>> files;
+    int exit_code;
+  } cases[] = {
+      {"Empty", {}, 0},
+      {"ThisGamesInstall", {{kInstallMarkerName, marker}, {L"kelb2.exe", "exe"}, {L"kelb2.toml", "[app]\n"}}, 0},
+      {"SomeoneElsesFiles", {{L"kelb2.toml", "[app]\n"}}, kPrepareNotAFolder},
+      {"MarkerCutShort", {{kInstallMarkerName, marker.substr(0, marker.size() - 1)}}, kPrepareNotAFolder},
+      {"OnlyAnEmptySubfolder", {{L"dossier\\", ""}}, kPrepareNotAFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path() / L"jeu";
+    fs::create_directory(folder);
+    for (const auto& [name, content] : c.files) {
+      if (name.back() == L'\\') {
+        fs::create_directory(folder / name);
+      } else {
+        WriteFile(folder / name, content);
+      }
+    }
+    EXPECT_EQ(PrepareDir(folder), c.exit_code);
+    for (const auto& [name, content] : c.files) {
+      if (name.back() != L'\\') {
+        EXPECT_EQ(ReadFile(folder / name), content) << name;
+      }
+    }
+  }
 }
 
 TEST(PrepareDir, FileOrPathThroughAFileIsNotAFolder) {

@@ -56,6 +56,26 @@ ToolRun RunRefkit(const std::wstring& script, std::vector<std::wstring> args = {
   return run;
 }
 
+// Whatever else the launcher holds open and inheritable (a file another
+// thread writes, a library's handle) must not leak into a tool, which could
+// keep it open past the launcher's own use of it.
+TEST(RunProcess, ToolInheritsOnlyItsOwnOutputAndInput) {
+  TempDir dir;
+  WriteFile(dir.path() / L"secret.txt", "contenu du lanceur");
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE held = CreateFileW((dir.path() / L"secret.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, &inheritable,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ToolRun run =
+      RunRefkit(L"handle=" + std::to_wstring(reinterpret_cast<uintptr_t>(held)) + L";say=fin");
+  CloseHandle(held);
+
+  ASSERT_TRUE(run.result.started) << run.result.error;
+  EXPECT_EQ(run.result.exit_code, 0u) << run.output;
+  EXPECT_EQ(run.output.find("contenu du lanceur"), std::string::npos) << run.output;
+  EXPECT_THAT(run.lines(), ::testing::Contains("fin"));
+}
+
 TEST(RunProcess, OutputBytesReachTheCallbackUnconverted) {
   const ToolRun run = RunRefkit(L"hex=ff410de90d0a;say=é");
   EXPECT_TRUE(run.result.started);

@@ -14,6 +14,7 @@
 #include "fakes/minimal_kit.h"
 #include "imgui_internal.h"
 #include "support/known_folders.h"
+#include "support/installed_game.h"
 #include "support/temp_dir.h"
 #include "tests/ui/harness.h"
 #include "ui/ui.h"
@@ -41,7 +42,7 @@ class DrawUiTest : public ::testing::Test {
     Settings s;
     s.iso = dir_.path() / L"Kelb 2.iso";
     s.game_dir = dir_.path() / L"Jeu";
-    WriteFile(s.game_dir / L"kelb2.exe", "");
+    WriteInstalledGame(s.game_dir);
     SaveSettings(s, ui_.layout.settings_file);
     ui_.settings = LoadSettings(ui_.layout.settings_file);
     ui_.layout = MakeLayout(root_, ui_.settings);
@@ -122,6 +123,32 @@ TEST_F(DrawUiTest, IncompleteKitCoversTheReadyPageAndEveryOther) {
 }
 
 // The window always fills the display, also after the display changed size.
+// What a start found in the game folder (a killed install finished or undone,
+// an unfinished one) is said once, on the page it opens.
+TEST_F(DrawUiTest, StartNoticeShowsOnTheFirstPageOnly) {
+  Settings s;
+  s.iso = dir_.path() / L"Kelb 2.iso";
+  s.game_dir = dir_.path() / L"Jeu";
+  SaveSettings(s, ui_.layout.settings_file);
+  ui_.settings = LoadSettings(ui_.layout.settings_file);
+  ui_.layout = MakeLayout(root_, ui_.settings);
+  WriteFile(s.game_dir / L"kelb2.exe", "MZ, coupé en pleine copie");
+  ui_.notice = builder::InstallNoticeAtStart(ui_.layout);
+  ui_.page = FirstPage(ui_.settings, ui_.layout);
+  ui_.notice_page = ui_.page;
+
+  harness_.Frame(ui_);
+  EXPECT_EQ(ui_.page, Page::Iso) << "an unfinished install opens the ready page";
+  const std::string incomplete = "L'installation du jeu est incomplète : relance la construction pour la réparer.";
+  EXPECT_TRUE(harness_.Shows(incomplete)) << harness_.AllText();
+  ui_.page = Page::Folders;
+  harness_.Frame(ui_);
+  EXPECT_FALSE(harness_.Shows(incomplete));
+  ui_.page = Page::Iso;
+  harness_.Frame(ui_);
+  EXPECT_FALSE(harness_.Shows(incomplete)) << "said again after leaving its page";
+}
+
 TEST_F(DrawUiTest, WindowFollowsTheDisplaySize) {
   harness_.Frame(ui_);
   ImGui::GetIO().DisplaySize = ImVec2(1000.0f, 700.0f);
@@ -150,7 +177,7 @@ TEST_P(FirstPageTest, Rules) {
   Settings s;
   s.game_dir = dir_.path() / L"Jeu";
   if (c.iso_recorded) s.iso = dir_.path() / L"Kelb 2.iso";
-  if (c.game_installed) WriteFile(s.game_dir / L"kelb2.exe", "");
+  if (c.game_installed) WriteInstalledGame(s.game_dir);
   const Layout layout = MakeLayout(root_, s);
   if (c.settings_file) SaveSettings(s, layout.settings_file);
   EXPECT_EQ(FirstPage(s, layout), c.expected);

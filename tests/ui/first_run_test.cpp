@@ -65,14 +65,12 @@ class FirstRunTest : public PageTest {
     builder_ = std::make_unique<builder::Builder>(ui_.layout);
     ui_.builder = builder_.get();
     ui_.page = FirstPage(ui_.settings, ui_.layout);
-    // The build runs curl.exe by name; the current folder is searched before
-    // the system's.
-    previous_folder_ = fs::current_path();
-    SetCurrentDirectoryW(RefkitDir().c_str());
+    // The reference kit's curl.exe, named through the test builds' setting.
+    SetEnvironmentVariableW(L"KELB2_TEST_CURL", (RefkitDir() / L"curl.exe").c_str());
   }
   void TearDown() override {
     builder_.reset();  // a run still going must stop before its tools lose their steering
-    SetCurrentDirectoryW(previous_folder_.c_str());
+    SetEnvironmentVariableW(L"KELB2_TEST_CURL", nullptr);
     for (const std::wstring& variable : steered_) SetEnvironmentVariableW(variable.c_str(), nullptr);
     PageTest::TearDown();
   }
@@ -172,7 +170,7 @@ class FirstRunTest : public PageTest {
 
   fs::path disc_;
   fs::path report_ = dir_.path() / L"rapport du jeu.txt";
-  fs::path previous_folder_;
+
   std::vector<std::wstring> steered_;
 };
 

@@ -22,6 +22,7 @@
 #include "fakes/minimal_kit.h"
 #include "fakes/shell_fake.h"
 #include "support/known_folders.h"
+#include "support/installed_game.h"
 #include "support/temp_dir.h"
 #include "tests/ui/harness.h"
 #include "tools/make_disc/make_disc.h"
@@ -80,7 +81,7 @@ class PageTest : public ::testing::Test {
 
   void RecordInstalledGame(const std::filesystem::path& iso) {
     ui_.settings.iso = iso;
-    WriteFile(ui_.layout.game / L"kelb2.exe", "");
+    WriteInstalledGame(ui_.layout.game);
   }
 
   void Frame() { harness_.Frame(ui_); }

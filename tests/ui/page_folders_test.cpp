@@ -161,7 +161,7 @@ TEST_F(PageFoldersTest, WithAnInstalledGameContinueRewritesItsConfigurationAndGo
   const fs::path game = dir_.path() / L"Nouveau jeu";
   ui_.settings.game_dir = game;
   ui_.settings.iso = dir_.path() / L"Kelb 2.iso";
-  WriteFile(game / L"kelb2.exe", "");
+  WriteInstalledGame(game);
   Frame();
   ASSERT_TRUE(Click("Continuer"));
   EXPECT_EQ(ui_.page, Page::Home);

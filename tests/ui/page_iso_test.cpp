@@ -285,7 +285,7 @@ TEST_F(PageIsoTest, RetourGoesHomeOnlyWithARecordedImageAndAnInstalledGame) {
     SCOPED_TRACE(c.name);
     fs::remove(ui_.layout.game / L"kelb2.exe");
     ui_.settings.iso = c.recorded ? dir_.path() / L"Kelb 2.iso" : fs::path();
-    if (c.installed) WriteFile(ui_.layout.game / L"kelb2.exe", "");
+    if (c.installed) WriteInstalledGame(ui_.layout.game);
     ui_.page = Page::Iso;
     Frame();
     ASSERT_TRUE(Click("Retour"));

@@ -20,6 +20,8 @@
 //   out=FOLDER       (cmake --build) where the game lands, relative to the
 //                    build folder ("bin" by default; "/" or "\" separators)
 //   cache-line=TEXT  (cmake) an extra line in CMakeCache.txt
+//   handle=N         print "handle=" and what the handle with this number
+//                    reads from its start, or "handle=-" when it reads nothing
 //   crash            die of an access violation
 //   exit=N           stop here with exit code N (unsigned)
 // curl.exe serves files from the folder REFKIT_CURL_ROOT, or else from the
@@ -264,6 +266,16 @@ void RunActions(const std::wstring& script, const std::vector<std::wstring>& arg
       for (wchar_t& c : options.out) if (c == L'/') c = L'\\';
     } else if (verb == L"cache-line") {
       options.cache_lines.push_back(Utf8(value));
+    } else if (verb == L"handle") {
+      // A handle number the launcher's test holds on a file: inherited, it
+      // reads that file's text; otherwise nothing, or another object.
+      HANDLE handle = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(Number(value)));
+      char buffer[256];
+      DWORD got = 0;
+      LARGE_INTEGER start{};
+      const bool read = SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) &&
+                        ReadFile(handle, buffer, sizeof buffer, &got, nullptr) && got > 0;
+      Out("handle=" + (read ? std::string(buffer, got) : std::string("-")) + "\n");
     } else if (verb == L"crash") {
       *static_cast<volatile int*>(nullptr) = 0;
     } else if (verb == L"exit") {

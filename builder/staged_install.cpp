@@ -1,0 +1,201 @@
+#include "builder/staged_install.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "config/file_write.h"
+#include "config/install_marker.h"
+#include "config/kit.h"
+#include "config/text.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+constexpr const wchar_t* kJournalName = L"kelb2-echange.txt";
+constexpr std::string_view kJournalHeader = "kelb2-echange 1";
+
+// One name the swap touches, and whether the game folder had it before:
+// undoing puts back what was there and takes away only what was not.
+struct JournalEntry {
+  std::wstring name;
+  bool existed = false;
+};
+
+std::string JournalText(const std::vector<JournalEntry>& entries) {
+  std::string text(kJournalHeader);
+  text += '\n';
+  for (const JournalEntry& entry : entries) {
+    text += entry.existed ? '+' : '-';
+    text += WideToUtf8(entry.name) + '\n';
+  }
+  return text;
+}
+
+// False for a journal that is missing or was never written whole (it is
+// written in one replacing move, so that means it does not exist).
+bool ReadJournal(const fs::path& backup, std::vector<JournalEntry>& entries) {
+  entries.clear();
+  std::ifstream in(backup / kJournalName, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  if (!std::getline(in, line) || line != kJournalHeader) return false;
+  while (std::getline(in, line)) {
+    if (line.size() < 2 || (line[0] != '+' && line[0] != '-')) return false;
+    const std::wstring name = Utf8ToWide(std::string_view(line).substr(1));
+    // Only plain names in the game folder: a journal that says otherwise is
+    // not ours to follow.
+    if (name.find_first_of(L"\\/:") != std::wstring::npos || name == L"." || name == L"..") return false;
+    entries.push_back({name, line[0] == '+'});
+  }
+  return true;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// Puts the journal's names back as they were, latest first. Can be run again
+// after a kill in the middle: a file already put back is no longer aside.
+bool PutBack(const InstallFolders& folders, const std::vector<JournalEntry>& journal, const InstallFileOps& ops) {
+  bool whole = true;
+  for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+    const fs::path in_game = folders.game / it->name;
+    const fs::path aside = folders.backup / it->name;
+    std::error_code ec;
+    if (Exists(aside)) {
+      if (!ops.move(aside, in_game, ec)) whole = false;
+    } else if (!it->existed && Exists(in_game)) {
+      if (!fs::remove(in_game, ec)) whole = false;
+    }
+  }
+  return whole;
+}
+
+bool UndoSwap(const InstallFolders& folders, const std::vector<JournalEntry>& journal, const InstallFileOps& ops) {
+  // Kept when something could not be put back, so the next start tries again.
+  const bool whole = PutBack(folders, journal, ops);
+  if (whole) RemoveInstallLeftovers(folders);
+  return whole;
+}
+
+}  // namespace
+
+InstallFolders MakeInstallFolders(const Layout& layout) {
+  // Inside the game folder's own build folder: on the same volume, and
+  // writable wherever the game folder is, which its parent may not be.
+  return {layout.game, layout.construction / L"installation-nouvelle", layout.construction / L"installation-precedente"};
+}
+
+SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<SwapEntry>& entries,
+                           const InstallFileOps& ops) {
+  SwapResult result;
+  std::vector<JournalEntry> journal;
+  for (const SwapEntry& entry : entries) {
+    // A folder of that name is not a file the launcher put there.
+    std::error_code status_ec;
+    if (fs::is_directory(fs::symlink_status(folders.game / entry.name, status_ec))) {
+      result.failed_name = entry.name;
+      result.ec = std::make_error_code(std::errc::is_a_directory);
+      RemoveInstallLeftovers(folders);
+      return result;
+    }
+    journal.push_back({entry.name, Exists(folders.game / entry.name)});
+  }
+
+  std::error_code ec;
+  fs::remove_all(folders.backup, ec);
+  fs::create_directories(folders.backup, ec);
+  if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal))) {
+    result.failed_name = kJournalName;
+    if (!ec) ec = std::make_error_code(std::errc::io_error);
+    result.ec = ec;
+    RemoveInstallLeftovers(folders);
+    return result;
+  }
+
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const SwapEntry& entry = entries[i];
+    const fs::path in_game = folders.game / entry.name;
+    std::error_code move_ec;
+    bool moved = !journal[i].existed || ops.move(in_game, folders.backup / entry.name, move_ec);
+    if (moved && entry.staged) moved = ops.move(folders.staging / entry.name, in_game, move_ec);
+    if (moved) continue;
+    if (entry.optional) {
+      PutBack(folders, {journal[i]}, ops);
+      result.skipped.push_back(entry.name);
+      result.skipped_errors.push_back(move_ec);
+      continue;
+    }
+    result.failed_name = entry.name;
+    result.ec = move_ec;
+    result.restored = UndoSwap(folders, journal, ops);
+    return result;
+  }
+  result.succeeded = true;
+  return result;
+}
+
+void RemoveInstallLeftovers(const InstallFolders& folders) {
+  std::error_code ec;
+  if (!folders.staging.empty()) fs::remove_all(folders.staging, ec);
+  // The journal goes last: while it is there, a start knows what to undo.
+  fs::directory_iterator it(folders.backup, ec);
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::error_code remove_ec;
+    if (it->path().filename() != kJournalName) fs::remove_all(it->path(), remove_ec);
+  }
+  fs::remove_all(folders.backup, ec);
+}
+
+std::string RecoverInterruptedInstall(const Layout& layout) {
+  const InstallFolders folders = MakeInstallFolders(layout);
+  std::vector<JournalEntry> journal;
+  if (ReadJournal(folders.backup, journal)) {
+    // The marker is swapped last: once it has left the staging folder for the
+    // game folder, every new file is in place.
+    if (!Exists(folders.staging / kInstallMarkerName) && Exists(folders.game / kInstallMarkerName)) {
+      RemoveInstallLeftovers(folders);
+      return "L'installation interrompue a été terminée : la nouvelle version du jeu est en place.";
+    }
+    if (UndoSwap(folders, journal, InstallFileOps{})) {
+      return "L'installation interrompue a été annulée : le jeu installé avant a été remis en place.";
+    }
+    return "L'installation interrompue n'a pas pu être annulée entièrement. Ferme le jeu et tout programme qui "
+           "utilise ses fichiers, puis relance le lanceur.";
+  }
+  if (!Exists(folders.staging) && !Exists(folders.backup)) return "";
+  // No journal: no file of the game was moved yet, or the swap or its undoing
+  // had ended and only its folders were left; the game folder is as it was
+  // left, whole.
+  RemoveInstallLeftovers(folders);
+  return "Les fichiers laissés par une installation interrompue ont été effacés.";
+}
+
+std::string InstallNoticeAtStart(const Layout& layout) {
+  const std::string recovered = RecoverInterruptedInstall(layout);
+  if (!recovered.empty()) return recovered;
+  if (GameFilesPresent(layout) && !GameInstalled(layout)) {
+    return "L'installation du jeu est incomplète : relance la construction pour la réparer.";
+  }
+  return "";
+}
+
+std::string FileSha1Hex(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return "";
+  Sha1 sha1;
+  std::vector<char> buffer(1 << 20);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    sha1.Update(buffer.data(), static_cast<size_t>(in.gcount()));
+  }
+  if (!in.eof()) return "";
+  return HexDigest(sha1.Final());
+}
+
+}  // namespace builder

@@ -1,0 +1,9 @@
+#pragma once
+// One launcher per session: two would build into the same folders and write
+// the same settings file.
+
+// Called once at start (never by the preparation mode). True when no other
+// launcher runs in this session; this process then holds the claim until it
+// ends. False when one does: its window, of class `window_class`, has been
+// brought to the front, and this process should simply exit.
+bool ClaimSingleInstance(const wchar_t* window_class);

@@ -1,0 +1,22 @@
+#include "platform/single_instance.h"
+
+#include <windows.h>
+
+bool ClaimSingleInstance(const wchar_t* window_class) {
+  // "Local\": the session's namespace, so another user's launcher on the
+  // same machine does not count. Kept open, never closed: Windows drops it
+  // with the process, however it ends.
+  CreateMutexW(nullptr, FALSE, L"Local\\Kelb2Vorovi.Lanceur");
+  if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
+
+  // The first launcher may still be creating its window.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (HWND window = FindWindowW(window_class, nullptr)) {
+      if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
+      SetForegroundWindow(window);
+      break;
+    }
+    Sleep(100);
+  }
+  return false;
+}
