@@ -9,7 +9,7 @@
 #include "config/known_folders.h"
 
 struct TestKnownFolderPaths {
-  std::filesystem::path program_files, local_app_data, roaming, saved_games, profile, downloads, documents;
+  std::filesystem::path program_files{}, local_app_data{}, roaming{}, saved_games{}, profile{}, downloads{}, documents{};
 };
 
 inline TestKnownFolderPaths& TestKnownFolders() {
