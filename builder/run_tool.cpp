@@ -48,8 +48,9 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
     return false;
   }
   if (result.exit_code != 0) {
+    const std::string explanation = ExitCodeExplanation(result.exit_code);
     Fail("La commande a échoué (code " + std::to_string(result.exit_code) + "). Le journal complet est dans " +
-         PathText(layout.builder_log) + ".");
+         PathText(layout.builder_log) + "." + (explanation.empty() ? "" : " " + explanation));
     return false;
   }
   return true;

@@ -1,5 +1,6 @@
 #include "builder/tool_output.h"
 
+#include <cstdio>
 
 namespace builder {
 
@@ -36,6 +37,36 @@ bool ReadNumber(std::string_view line, size_t& at, double& number) {
 }
 
 }  // namespace
+
+std::string ExitCodeExplanation(std::uint32_t exit_code) {
+  // Severity "error" or "warning" in the top bits: what the system reports
+  // when it ends a program itself, not a code the program chose.
+  const std::uint32_t severity = exit_code >> 28;
+  if (severity != 0xC && severity != 0x8) return "";
+  struct Known {
+    std::uint32_t code;
+    const char* words;
+  };
+  static constexpr Known kKnown[] = {
+      {0xC0000005, "le programme a planté (accès mémoire invalide)."},
+      {0xC0000135, "une DLL nécessaire au programme est introuvable."},
+      {0xC0000139, "une fonction manque dans une DLL (version de DLL inadaptée)."},
+      {0xC000007B, "programme ou DLL invalide, ou d'une autre architecture (32 bits mêlé à 64 bits)."},
+      {0xC0000142, "l'initialisation d'une DLL a échoué."},
+      {0xC000001D, "instruction inconnue : le processeur n'a pas une instruction que le programme utilise (AVX, par exemple)."},
+      {0xC00000FD, "dépassement de pile."},
+      {0xC0000017, "mémoire insuffisante."},
+      {0xC0000409, "le programme s'est arrêté lui-même en urgence (dépassement de tampon ou erreur fatale)."},
+      {0xC000013A, "le programme a été interrompu (Ctrl+C ou fermeture)."},
+  };
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(exit_code));
+  std::string text = std::string("Code Windows ") + hex;
+  for (const Known& known : kKnown) {
+    if (known.code == exit_code) return text + " : " + known.words;
+  }
+  return text + ".";
+}
 
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction) {
   // Every line of a build goes through here: a few character tests, no

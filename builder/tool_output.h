@@ -2,6 +2,7 @@
 // What is made of a build tool's output: raw bytes cut into lines, and
 // Ninja-style "[done/total]" counters read as progress. Standard library only.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,11 @@ void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
 // A line that starts with "[done/total]" gives the rest of the line as the
 // detail text and done/total as the fraction (-1 when total is 0).
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
+
+// A tool's exit code that is a Windows status code (a crash, a missing DLL,
+// an interruption...) in words: "Code Windows 0xC0000135 : une DLL nécessaire
+// au programme est introuvable." — the hexadecimal form alone for a status
+// code we have no words for, "" for an ordinary exit code.
+std::string ExitCodeExplanation(std::uint32_t exit_code);
 
 }  // namespace builder

@@ -455,7 +455,8 @@ TEST_F(RunToolTest, ExitCodeIsReportedUnsignedAfterTheToolsOutput) {
   EXPECT_FALSE(Run(builder, L"say=erreur de l'outil;exit=3221225477"));
   const BuildState s = builder.Snapshot();
   const std::string message = "La commande a échoué (code 3221225477). Le journal complet est dans " +
-                              PathText(MakeTestLayout().builder_log) + ".";
+                              PathText(MakeTestLayout().builder_log) +
+                              ". Code Windows 0xC0000005 : le programme a planté (accès mémoire invalide).";
   EXPECT_EQ(s.error, message);
   EXPECT_THAT(s.log, ElementsAre(CommandLine(), "erreur de l'outil", "ERREUR : " + message));
   EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Failed);

@@ -83,4 +83,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseProgressTest,
                                                         true, " z", 1.0f}),
                          [](const ::testing::TestParamInfo<ProgressCase>& info) { return info.param.name; });
 
+// What users actually meet, in words; other status codes in hexadecimal;
+// codes a program chose itself, nothing.
+TEST(ExitCodeExplanation, StatusCodesInWords) {
+  const struct {
+    std::uint32_t code;
+    const char* text;
+  } cases[] = {
+      {0xC0000005, "Code Windows 0xC0000005 : le programme a planté (accès mémoire invalide)."},
+      {0xC0000135, "Code Windows 0xC0000135 : une DLL nécessaire au programme est introuvable."},
+      {0xC0000139, "Code Windows 0xC0000139 : une fonction manque dans une DLL (version de DLL inadaptée)."},
+      {0xC000007B, "Code Windows 0xC000007B : programme ou DLL invalide, ou d'une autre architecture (32 bits mêlé "
+                   "à 64 bits)."},
+      {0xC0000142, "Code Windows 0xC0000142 : l'initialisation d'une DLL a échoué."},
+      {0xC000001D, "Code Windows 0xC000001D : instruction inconnue : le processeur n'a pas une instruction que le "
+                   "programme utilise (AVX, par exemple)."},
+      {0xC00000FD, "Code Windows 0xC00000FD : dépassement de pile."},
+      {0xC0000017, "Code Windows 0xC0000017 : mémoire insuffisante."},
+      {0xC0000409, "Code Windows 0xC0000409 : le programme s'est arrêté lui-même en urgence (dépassement de tampon "
+                   "ou erreur fatale)."},
+      {0xC000013A, "Code Windows 0xC000013A : le programme a été interrompu (Ctrl+C ou fermeture)."},
+      {0xC0001234, "Code Windows 0xC0001234."},
+      {0x80000003, "Code Windows 0x80000003."},
+      {0, ""},
+      {1, ""},
+      {22, ""},
+      {0x7FFFFFFF, ""},
+      {0xFFFFFFFF, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(builder::ExitCodeExplanation(c.code), c.text);
+  }
+}
+
 }  // namespace
