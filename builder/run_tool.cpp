@@ -16,9 +16,11 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   FlushLogFile();
 
   // Runs on the reader thread; Log and SetDetail take the lock themselves.
-  const LineCallback on_line = [this, progress](std::string_view line) {
+  NinjaFailure failure;
+  const LineCallback on_line = [this, progress, &failure](std::string_view line) {
     Log(line);
     if (!progress) return;
+    NoteNinjaLine(failure, line);
     std::string detail;
     float fraction = -1.0f;
     if (ParseProgress(line, detail, fraction)) SetDetail(detail, fraction);
@@ -49,8 +51,10 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   }
   if (result.exit_code != 0) {
     const std::string explanation = ExitCodeExplanation(result.exit_code);
+    const std::string quote = QuoteNinjaFailure(failure);
     Fail("La commande a échoué (code " + std::to_string(result.exit_code) + "). Le journal complet est dans " +
-         PathText(layout.builder_log) + "." + (explanation.empty() ? "" : " " + explanation));
+         PathText(layout.builder_log) + "." + (explanation.empty() ? "" : " " + explanation) +
+         (quote.empty() ? "" : " " + quote));
     return false;
   }
   return true;

@@ -38,6 +38,35 @@ bool ReadNumber(std::string_view line, size_t& at, double& number) {
 
 }  // namespace
 
+void NoteNinjaLine(NinjaFailure& failure, std::string_view line) {
+  constexpr std::string_view kFailed = "FAILED: ";
+  if (failure.done) return;
+  if (failure.target.empty()) {
+    if (!line.starts_with(kFailed)) return;
+    line.remove_prefix(kFailed.size());
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    failure.target = line.empty() ? "?" : std::string(line);
+    return;
+  }
+  // The next line is the command Ninja ran; what follows is its output, up
+  // to Ninja's own next word.
+  if (line.starts_with("ninja: ") || line.starts_with(kFailed) || (line.starts_with('[') && line.find("] ") != line.npos)) {
+    failure.done = true;
+    return;
+  }
+  failure.output.emplace_back(line);
+  if (failure.output.size() > kQuotedFailureLines) failure.done = true;
+}
+
+std::string QuoteNinjaFailure(const NinjaFailure& failure) {
+  if (failure.target.empty()) return "";
+  // One line, as every log entry is: each quoted line between French quotes.
+  std::string text = "Échec de " + failure.target + " :";
+  // The first line after FAILED: is the command itself.
+  for (size_t i = 1; i < failure.output.size(); ++i) text += " « " + failure.output[i] + " »";
+  return text;
+}
+
 std::string ExitCodeExplanation(std::uint32_t exit_code) {
   // Severity "error" or "warning" in the top bits: what the system reports
   // when it ends a program itself, not a code the program chose.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace builder {
 
@@ -27,6 +28,20 @@ void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
 // A line that starts with "[done/total]" gives the rest of the line as the
 // detail text and done/total as the fraction (-1 when total is 0).
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
+
+// Ninja's report of the first step that failed, picked out as the lines
+// stream by: the targets of its "FAILED: " line, then the first lines the
+// failing command printed (the command line Ninja echoes is left out).
+struct NinjaFailure {
+  std::string target;
+  std::vector<std::string> output;
+  bool done = false;  // the report is complete: later failures are not quoted
+};
+inline constexpr size_t kQuotedFailureLines = 5;
+void NoteNinjaLine(NinjaFailure& failure, std::string_view line);
+// "Échec de <target> : « line » « line »", on one line; "" when Ninja
+// reported no failure.
+std::string QuoteNinjaFailure(const NinjaFailure& failure);
 
 // A tool's exit code that is a Windows status code (a crash, a missing DLL,
 // an interruption...) in words: "Code Windows 0xC0000135 : une DLL nécessaire

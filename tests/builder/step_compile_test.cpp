@@ -186,8 +186,15 @@ TEST_P(CompileToolFailureTest, FailingToolEndsTheRunAtItsStep) {
 
   EXPECT_FALSE(s.succeeded);
   EXPECT_FALSE(s.cancelled);
-  EXPECT_EQ(s.error, std::string("La commande a échoué (code ") + GetParam().code +
-                         "). Le journal complet est dans " + PathText(MakeTestLayout().builder_log) + ".");
+  const std::string expected = std::string("La commande a échoué (code ") + GetParam().code +
+                               "). Le journal complet est dans " + PathText(MakeTestLayout().builder_log) + ".";
+  if (GetParam().failed == BuildStep::Compile) {
+    // Ninja's report follows: the failed target and what the tool printed.
+    EXPECT_TRUE(s.error.starts_with(expected + " Échec de ")) << s.error;
+    EXPECT_NE(s.error.find("« erreur de l'outil »"), std::string::npos) << s.error;
+  } else {
+    EXPECT_EQ(s.error, expected);
+  }
   EXPECT_EQ(Step(s, GetParam().failed), StepState::Failed);
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Pending);
   EXPECT_EQ(s.log.back(), "ERREUR : " + s.error);

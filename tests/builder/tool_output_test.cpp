@@ -117,4 +117,35 @@ TEST(ExitCodeExplanation, StatusCodesInWords) {
   }
 }
 
+// Ninja's report as it streams by: the first failure's target and the first
+// lines of its command's output, never the command itself nor what Ninja
+// says after.
+TEST(NinjaFailure, QuotesTheFirstFailedStep) {
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string quote;
+  } cases[] = {
+      {"no failure", {"[1/2] Building CXX object a.obj", "[2/2] Linking CXX executable kelb2.exe"}, ""},
+      {"failure with output",
+       {"[1/3] Building CXX object a.obj", "FAILED: parts/b.obj ", "C:\\llvm\\clang++.exe -c b.cpp",
+        "b.cpp(3): error: type inconnu", "1 error generated.", "ninja: build stopped: subcommand failed."},
+       "Échec de parts/b.obj : « b.cpp(3): error: type inconnu » « 1 error generated. »"},
+      {"only the first of two failures",
+       {"FAILED: a.obj", "cmd a", "erreur a", "FAILED: b.obj", "cmd b", "erreur b"},
+       "Échec de a.obj : « erreur a »"},
+      {"a few lines at most",
+       {"FAILED: c.obj", "cmd", "1", "2", "3", "4", "5", "6", "7"},
+       "Échec de c.obj : « 1 » « 2 » « 3 » « 4 » « 5 »"},
+      {"a failure that printed nothing", {"FAILED: d.obj", "cmd", "ninja: build stopped: subcommand failed."},
+       "Échec de d.obj :"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    builder::NinjaFailure failure;
+    for (const std::string& line : c.lines) builder::NoteNinjaLine(failure, line);
+    EXPECT_EQ(builder::QuoteNinjaFailure(failure), c.quote);
+  }
+}
+
 }  // namespace

@@ -413,8 +413,12 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   EXPECT_TRUE(harness_.Shows(c.title)) << harness_.AllText();
   const std::string error = builder_->Snapshot().error;
   if (c.error) {
-    EXPECT_EQ(error, "La commande a échoué (code 1). Le journal complet est dans " +
-                         WideToUtf8(ui_.layout.builder_log.generic_wstring()) + ".");
+    // The Part's sentence, then what failed, quoted from Ninja's report.
+    EXPECT_TRUE(error.starts_with("La commande a échoué (code 1). Le journal complet est dans " +
+                                  WideToUtf8(ui_.layout.builder_log.generic_wstring()) +
+                                  ". Échec de recompiled/kelb2_recompiled.cpp"))
+        << error;
+    EXPECT_TRUE(error.ends_with(" : « erreur du recompilateur »")) << error;
     const auto color = harness_.ColorOf(error);
     ASSERT_TRUE(color.has_value()) << harness_.AllText();
     EXPECT_TRUE(SameColor(*color, kError));
@@ -441,7 +445,7 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, FirstRunStopTest,
-    ::testing::Values(StopCase{"Failed", L"exit=1", false, "La construction a échoué", true,
+    ::testing::Values(StopCase{"Failed", L"say=erreur du recompilateur;exit=1", false, "La construction a échoué", true,
                                "ERREUR : La commande a échoué (code 1)."},
                       StopCase{"Cancelled", L"sleep=30000", true, "Construction annulée", false,
                                "Construction annulée."}),
