@@ -1,8 +1,9 @@
 #include "ui/actions.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <future>
-
+#include <string>
 #include <system_error>
 
 #include "builder/builder.h"
@@ -36,6 +37,14 @@ void ChooseIsoPath(Ui& ui, std::filesystem::path image) {
 
 void DropFile(Ui& ui, const std::filesystem::path& file) {
   if (ui.page == Page::Iso && ui.kit_missing.empty()) ChooseIsoPath(ui, file);
+}
+
+std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check) {
+  char ids[64];
+  std::snprintf(ids, sizeof ids, "Title ID %08X · Media ID %08X", static_cast<unsigned>(check.title_id),
+                static_cast<unsigned>(check.media_id));
+  return "Empreinte : default.xex SHA-1 " + check.sha1 + " · image " + std::to_string(ui.iso_size) +
+         " octets · " + ids + " · lanceur " + kLauncherVersion + " · kit " + ui.kit_version;
 }
 
 std::filesystem::path IsoPickerStart(const Ui& ui) {

@@ -3,6 +3,9 @@
 // background, and starting a full build from an accepted one.
 
 #include <filesystem>
+#include <string>
+
+#include "disc/iso_check.h"
 
 struct Ui;
 
@@ -22,6 +25,11 @@ void DropFile(Ui& ui, const std::filesystem::path& file);
 // Where the disc image picker opens: the folder of the last image, else the
 // user's Downloads, else Documents; empty when none of them is known.
 std::filesystem::path IsoPickerStart(const Ui& ui);
+
+// What identifies the checked disc without saying anything about the user:
+// the SHA-1 of default.xex, the image's size, its title and media ids, the
+// launcher's and the kit's versions. No path.
+std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check);
 
 // Records Ui::iso_path as the settings' disc image (in memory only; the
 // build saves it when it succeeds), starts the builder with the collected

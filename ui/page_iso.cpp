@@ -2,6 +2,7 @@
 #include <exception>
 #include <future>
 #include <string>
+#include <system_error>
 
 #include "config/kit.h"
 #include "config/layout.h"
@@ -60,6 +61,40 @@ void CollectIsoCheck(Ui& ui) {
   // from it with no image recorded.
   if (ui.iso_path.empty()) return;
   ui.iso_check = std::move(check);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(ui.iso_path, ec);
+  ui.iso_size = ec ? 0 : size;
+}
+
+// The grade in a word or two and what to do next, around the check's own
+// words.
+struct Grade {
+  const char* word;
+  ImVec4 color;
+  std::string next;
+};
+
+Grade GradeOf(const disc::IsoCheck& check) {
+  if (check.ok && check.known) return {"Version testée", kSuccess, "Tout est prêt pour la construction."};
+  if (check.ok) {
+    return {"Version non testée", kWarning,
+            "La construction peut réussir quand même ; la version testée est " +
+                std::string(disc::TestedVersions[0].label) + "."};
+  }
+  if (check.is_xex) {
+    return {"Pas Kelb 2", kError,
+            "Cette image contient un autre jeu Xbox 360 : choisis l'image de ton disque de Kelb 2."};
+  }
+  return {"Image illisible", kError,
+          "Une image de disque Xbox 360 est un fichier .iso copié en entier depuis le disque (7 à 8 Go "
+          "d'habitude) : vérifie que c'est bien celui-là, ou copie le disque à nouveau."};
+}
+
+void FingerprintLine(const Ui& ui, const disc::IsoCheck& check) {
+  if (check.sha1.empty()) return;
+  const std::string text = DiscFingerprint(ui, check);
+  ColoredParagraph(kSecondaryText, text);
+  if (PlainButton("Copier l'empreinte")) ImGui::SetClipboardText(text.c_str());
 }
 
 void Continue(Ui& ui) {
@@ -76,8 +111,14 @@ void Continue(Ui& ui) {
 
 void Verdict(Ui& ui) {
   const disc::IsoCheck& check = *ui.iso_check;
+  const Grade grade = GradeOf(check);
+  ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
+  ColoredText(grade.color, grade.word);
+  ImGui::PopFont();
   if (!check.ok) {
     ColoredParagraph(kError, check.message);
+    Paragraph(grade.next);
+    FingerprintLine(ui, check);
     return;
   }
   if (check.known) {
@@ -88,6 +129,8 @@ void Verdict(Ui& ui) {
                                    "…). La construction peut échouer, et pour jouer à deux il faut la même version.");
     Checkbox("Continuer quand même", &ui.accept_untested);
   }
+  Paragraph(grade.next);
+  FingerprintLine(ui, check);
   ImGui::Spacing();
   ImGui::Spacing();
   if (PrimaryButton(ui, "Continuer", 0.0f, check.known || ui.accept_untested)) Continue(ui);

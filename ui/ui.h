@@ -17,6 +17,9 @@
 
 struct ImFont;
 
+// The launcher's version, as its version resource (app/app.rc) gives it.
+inline constexpr const char* kLauncherVersion = "0.2.1";
+
 namespace builder {
 class Builder;
 }
@@ -42,6 +45,7 @@ struct Ui {
   std::filesystem::path iso_path;
   std::future<disc::IsoCheck> iso_future;  // dropping a running check waits for it
   std::optional<disc::IsoCheck> iso_check;
+  std::uint64_t iso_size = 0;          // bytes of the checked image, read when its check is collected
   bool accept_untested = false;
   bool ms_consent = false;
   bool nvidia_consent = false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <new>
 #include <string>
@@ -137,6 +138,43 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   ui_.page = Page::Iso;
   DropFile(ui_, other);
   EXPECT_EQ(ui_.iso_path, other);
+}
+
+// After a check, a card: the grade, the check's own words, what to do next,
+// and a fingerprint to paste in a forum that names no path of the user's.
+TEST_F(PageIsoTest, VerdictCardGradesAndCopiesTheFingerprint) {
+  const fs::path unreadable = dir_.path() / L"Disques" / L"pas un disque.iso";
+  WriteFile(unreadable, "ceci n'est pas une image de disque");
+  const struct {
+    const char* name;
+    std::function<fs::path()> image;
+    const char* grade;
+    const char* ids;  // empty: default.xex was never read, nothing to copy
+  } cases[] = {
+      {"tested", [&] { return ReferenceDisc(); }, "Version testée", "Title ID 4B4C0002 · Media ID 5E13C07A"},
+      {"untested", [&] { return UntestedDisc(); }, "Version non testée", "Title ID 4B4C0002 · Media ID 11223344"},
+      {"another game", [&] { return OtherGameDisc(); }, "Pas Kelb 2", "Title ID 0ABCDEF1 · Media ID 00000001"},
+      {"not a disc image", [&] { return unreadable; }, "Image illisible", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path image = c.image();
+    Choose(image);
+    Frame();
+    EXPECT_TRUE(harness_.Shows(c.grade)) << harness_.AllText();
+    if (*c.ids == 0) {
+      EXPECT_EQ(harness_.Find("Copier l'empreinte"), nullptr);
+      continue;
+    }
+    ImGui::SetClipboardText("");
+    ASSERT_TRUE(Click("Copier l'empreinte"));
+    const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso_check->sha1 + " · image " +
+                                 std::to_string(fs::file_size(image)) + " octets · " + c.ids +
+                                 " · lanceur 0.2.1 · kit 1a2b3c4";
+    EXPECT_EQ(ImGui::GetClipboardText(), expected);
+    EXPECT_EQ(expected.find(Utf8(dir_.path())), std::string::npos);
+  }
+  EXPECT_EQ(ui_.iso_check->sha1.size(), 0u);
 }
 
 TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
