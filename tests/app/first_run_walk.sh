@@ -182,9 +182,10 @@ xdotool type --delay 20 "$iso_windows"
 keys Return
 wine "$probe" gone "$dialog_title" </dev/null || fail "the file dialog did not close"
 xdotool windowfocus --sync "$window"
-# Accepted as the tested version: "Continuer" follows "Retour" and the field.
+# Accepted as the tested version: "Continuer" follows "Retour", the field and
+# "Copier l'empreinte".
 settle 04-iso-reconnu
-keys Tab Tab Tab Return
+keys Tab Tab Tab Tab Return
 
 # --- DLSS page: "Lire la licence de NVIDIA" (focused), the licence box,
 # "Installer DLSS et continuer" (greyed out), "Continuer sans DLSS", "Retour".
