@@ -79,12 +79,17 @@ std::wstring Utf8ToWide(std::string_view text) {
   return out;
 }
 
-std::string WideToUtf8(std::wstring_view text) {
+namespace {
+
+// UTF-16 code units to UTF-8; where wchar_t holds 32 bits, its units are
+// whole code points and need no pairing.
+template <typename Unit>
+std::string UnitsToUtf8(std::basic_string_view<Unit> text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     auto code = static_cast<char32_t>(text[i]);
-    if (sizeof(wchar_t) == 2 && code >= 0xD800 && code <= 0xDFFF) {
+    if (sizeof(Unit) == 2 && code >= 0xD800 && code <= 0xDFFF) {
       const bool paired = code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
       if (paired) {
         code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
@@ -100,24 +105,11 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char32_t code = text[i];
-    if (code >= 0xD800 && code <= 0xDFFF) {
-      const bool paired = code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-      if (paired) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
-        ++i;
-      } else {
-        code = kReplacement;
-      }
-    }
-    AppendUtf8(out, code);
-  }
-  return out;
-}
+}  // namespace
+
+std::string WideToUtf8(std::wstring_view text) { return UnitsToUtf8(text); }
+
+std::string Utf16ToUtf8(std::u16string_view text) { return UnitsToUtf8(text); }
 
 fs::path PathFromUtf8(std::string_view text) {
   if constexpr (kWidePaths) return fs::path(Utf8ToWide(text));
