@@ -111,6 +111,23 @@ std::string WideToUtf8(std::wstring_view text) { return UnitsToUtf8(text); }
 
 std::string Utf16ToUtf8(std::u16string_view text) { return UnitsToUtf8(text); }
 
+std::wstring UpperForCompare(std::wstring_view text) {
+  std::wstring upper(text);
+  for (wchar_t& unit : upper) {
+    const auto c = static_cast<std::uint32_t>(unit);
+    if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
+      unit = static_cast<wchar_t>(c - 0x20);
+    } else if (c == 0xFF) {
+      unit = static_cast<wchar_t>(0x178);
+    } else if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && (c & 1)) {
+      unit = static_cast<wchar_t>(c - 1);  // pairs with the capital first
+    } else if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1)) {
+      unit = static_cast<wchar_t>(c - 1);  // pairs with the capital second
+    }
+  }
+  return upper;
+}
+
 fs::path PathFromUtf8(std::string_view text) {
   if constexpr (kWidePaths) return fs::path(Utf8ToWide(text));
   else return fs::path(std::string(text));

@@ -15,6 +15,11 @@ std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Upper case for comparing names as Windows compares paths and user names,
+// for the letters of French and most Western names (ASCII, Latin-1, Latin
+// Extended-A); one unit in, one unit out, so positions carry over.
+std::wstring UpperForCompare(std::wstring_view text);
+
 // A path read from, and written to, the launcher's own UTF-8 files.
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string PathUtf8(const std::filesystem::path& path);

@@ -11,6 +11,7 @@
 #include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/shell_note.h"
+#include "ui/support_report.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -113,6 +114,11 @@ void Retry(Ui& ui) {
   }
 }
 
+void CopyReport(Ui& ui, const builder::BuildState& s) {
+  ImGui::SetClipboardText(SupportReport(ui, s).c_str());
+  ui.status = kReportCopied;
+}
+
 void Buttons(Ui& ui, const builder::BuildState& s) {
   if (!s.finished) {
     // Asked first: an hour of compiling is not thrown away by a slip.
@@ -132,6 +138,10 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   if (PrimaryButton(ui, "Réessayer")) Retry(ui);
   SameLineIfFits("Ouvrir le journal");
   if (SecondaryButton("Ouvrir le journal")) OpenWithShell(ui, ui.layout.builder_log.wstring());
+  SameLineIfFits("Ouvrir le dossier");
+  if (SecondaryButton("Ouvrir le dossier")) OpenWithShell(ui, ui.layout.construction.wstring());
+  SameLineIfFits("Copier le rapport");
+  if (SecondaryButton("Copier le rapport")) CopyReport(ui, s);
   // The game installed before the run is still there, whole, after a stop.
   const bool playable = !ui.settings.iso.empty() && GameInstalled(ui.layout);
   if (playable) {
@@ -141,6 +151,7 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   SameLineIfFits("Retour");
   if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = Page::Iso;
   ShellNote(ui, ui.layout.builder_log.wstring());
+  ShellNote(ui, ui.layout.construction.wstring());
   if (playable) ColoredParagraph(kSecondaryText, "Le jeu installé auparavant reste jouable.");
   if (!ui.status.empty()) ColoredParagraph(kSecondaryText, ui.status);
 }

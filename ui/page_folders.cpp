@@ -12,6 +12,8 @@
 #include "platform/elevation.h"
 #include "platform/files.h"
 #include "platform/shell.h"
+#include "platform/volume.h"
+#include "ui/folder_warnings.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -20,6 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Free space and the write test change under the user's feet (a download, a
+// permission granted): asked again this often while the page shows.
+constexpr double kFolderRefreshSeconds = 3.0;
+
 bool HasNonAscii(const std::wstring& path) {
   for (wchar_t unit : path) {
     if (unit > 127) return true;
@@ -27,9 +33,27 @@ bool HasNonAscii(const std::wstring& path) {
   return false;
 }
 
+// Asks again what the row shows of `folder`: everything when the folder
+// changed, the free space and the write test when they are a few seconds old.
+void AskAboutFolder(FolderFacts& facts, const fs::path& folder, std::size_t build_reach) {
+  const double now = ImGui::GetTime();
+  const bool changed = facts.folder != folder;
+  if (!changed && now - facts.asked_at < kFolderRefreshSeconds) return;
+  if (changed) {
+    facts.folder = folder;
+    facts.warnings = FolderWarnings(folder, AskVolume(folder), SyncedFolders(), build_reach);
+  }
+  facts.asked_at = now;
+  facts.free_bytes = FreeSpace(folder);
+  std::error_code ec;
+  facts.exists = fs::exists(folder, ec);
+  facts.writable = facts.exists && IsFolderWritable(folder);
+}
+
 void FolderRow(Ui& ui, const char* id, const char* title, const char* description, fs::path& field,
-               const fs::path& default_dir, std::uint64_t space_needed) {
+               const fs::path& default_dir, std::uint64_t space_needed, FolderFacts& facts, std::size_t build_reach) {
   const fs::path effective = field.empty() ? default_dir : field;
+  AskAboutFolder(facts, effective, build_reach);
 
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
   ImGui::TextUnformatted(title);
@@ -52,16 +76,14 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
 
   // Not enough room does not block: the build refuses to start without it,
   // and the user may free space meanwhile.
-  const std::uint64_t free_bytes = FreeSpace(effective);
-  ColoredText(free_bytes < space_needed ? kError : kSecondaryText,
-              "Espace libre : " + FormatGigabytes(free_bytes) + " (il faut " + FormatGigabytes(space_needed) + ")");
+  ColoredText(facts.free_bytes < space_needed ? kError : kSecondaryText,
+              "Espace libre : " + FormatGigabytes(facts.free_bytes) + " (il faut " + FormatGigabytes(space_needed) +
+                  ")");
 
-  std::error_code ec;
-  const fs::file_status status = fs::status(effective, ec);
-  if (ec || !fs::exists(status)) {
+  if (!facts.exists) {
     ColoredParagraph(kSecondaryText,
                      "Ce dossier sera créé (avec une autorisation administrateur si Windows l'exige).");
-  } else if (!IsFolderWritable(effective)) {
+  } else if (!facts.writable) {
     ColoredParagraph(kSecondaryText,
                      "Dossier protégé : Windows demandera une autorisation administrateur, une seule fois.");
   }
@@ -71,6 +93,7 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
                      "Ce chemin contient des accents ou des caractères spéciaux : certains outils de compilation les "
                      "gèrent mal. Préfère un chemin simple, comme C:\\Jeux\\Kelb2.");
   }
+  for (const std::string& warning : facts.warnings) ColoredParagraph(kWarning, warning);
   ImGui::Spacing();
   ImGui::Spacing();
 }
@@ -104,6 +127,7 @@ void ValidateAndContinue(Ui& ui) {
   }
 
   ui.folders_from_home = false;
+  ui.folder_facts = {};  // the folders exist now: asked afresh when the page opens again
   SaveSettings(ui.settings, chosen.settings_file);
   ui.layout = MakeLayout(ui.root, ui.settings);
   if (!ui.settings.iso.empty() && GameInstalled(ui.layout)) {
@@ -129,11 +153,13 @@ void GoBack(Ui& ui) {
 
 void PageFolders(Ui& ui) {
   PageTitle(ui, "Où installer ?");
+  // The build's paths all lie under the game folder; the cache gets nothing deep.
+  if (ui.build_path_reach == 0) ui.build_path_reach = BuildPathReach(ui.layout.kit_project);
   FolderRow(ui, "game", "Dossier du jeu",
             "Le jeu, tes sauvegardes, et ce qui sert à le construire (bibliothèques Microsoft, code recompilé).",
-            ui.settings.game_dir, DefaultGameDir(ui.root), kGameSpaceNeeded);
+            ui.settings.game_dir, DefaultGameDir(ui.root), kGameSpaceNeeded, ui.folder_facts[0], ui.build_path_reach);
   FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
-            ui.settings.cache_dir, DefaultCacheDir(ui.root), kCacheSpaceNeeded);
+            ui.settings.cache_dir, DefaultCacheDir(ui.root), kCacheSpaceNeeded, ui.folder_facts[1], 0);
   Checkbox(
       "Effacer les objets de compilation à la fin (libère environ 3 Go ; une reconstruction sera plus longue)",
       &ui.settings.clean_after);

@@ -1,12 +1,14 @@
 #include <string>
 
 #include "config/kit.h"
+#include "builder/builder.h"
 #include "config/layout.h"
 #include "platform/shell.h"
 #include "ui/actions.h"
 #include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/shell_note.h"
+#include "ui/support_report.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -80,6 +82,11 @@ void PageHome(Ui& ui) {
   if (PlainButton("Dossiers…")) OpenFolders(ui);
   SameLineIfFits("Ouvrir le dossier du jeu");
   if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
+  SameLineIfFits("Copier le rapport");
+  if (PlainButton("Copier le rapport")) {
+    ImGui::SetClipboardText(SupportReport(ui, ui.builder->Snapshot()).c_str());
+    ui.status = kReportCopied;
+  }
   ShellNote(ui, ui.layout.game.wstring());
 
   if (KitHasDlss(ui.layout)) {

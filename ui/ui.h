@@ -10,6 +10,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/layout.h"
 #include "config/settings.h"
@@ -33,6 +34,17 @@ enum class Page : std::int32_t {
   Build = 5,
 };
 
+// What the folders page shows of a folder: asked when the folder changes and
+// again every few seconds, never on every frame.
+struct FolderFacts {
+  std::filesystem::path folder;       // the folder they describe; empty: never asked
+  double asked_at = 0.0;              // the interface's clock at the last question
+  std::uint64_t free_bytes = 0;
+  bool exists = false;
+  bool writable = false;
+  std::vector<std::string> warnings;  // asked only when the folder changes
+};
+
 struct Ui {
   HWND hwnd = nullptr;                 // owner of the shell dialogs and of the elevation prompt
   std::filesystem::path root;          // the launcher's folder, first argument of every MakeLayout
@@ -53,6 +65,8 @@ struct Ui {
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
   std::string status;                  // last launch result or launch problem
   std::string folder_error;
+  std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's
+  std::size_t build_path_reach = 0;         // measured once from the kit's project; 0: not yet
 
   // Keyboard focus: the page it was last given to, and whether the page being
   // drawn has still to take it.

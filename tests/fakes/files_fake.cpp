@@ -46,12 +46,15 @@ void Reset() {
   knobs.unwritable.clear();
   knobs.free_space_throws = false;
   knobs.free_space_gate.Open();
+  knobs.free_space_calls = 0;
+  knobs.write_tests = 0;
 }
 
 }  // namespace fake_files
 
 std::uint64_t FreeSpace(const fs::path& path) {
   fake_files::Knobs& knobs = fake_files::Get();
+  ++knobs.free_space_calls;
   knobs.free_space_gate.Pass();
   if (knobs.free_space_throws) {
     throw fs::filesystem_error("GetDiskFreeSpaceExW", path,
@@ -63,5 +66,6 @@ std::uint64_t FreeSpace(const fs::path& path) {
 
 bool IsFolderWritable(const fs::path& folder) {
   std::error_code ec;
+  ++fake_files::Get().write_tests;
   return !fake_files::Get().unwritable.count(folder) && fs::is_directory(folder, ec);
 }

@@ -3,6 +3,7 @@
 // choose how much room each folder has, which ones refuse writes, and can
 // hold the worker inside its checks.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +34,8 @@ struct Knobs {
   std::set<std::filesystem::path> unwritable;
   bool free_space_throws = false;
   Gate free_space_gate;  // every FreeSpace call passes it
+  std::atomic<int> free_space_calls{0};
+  std::atomic<int> write_tests{0};  // IsFolderWritable calls
 };
 
 // Set before a build starts; read by its worker.

@@ -22,6 +22,7 @@
 #include "fakes/elevation_fake.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/folder_warnings.h"
 #include "ui/widgets.h"
 
 namespace fs = std::filesystem;
@@ -225,6 +226,11 @@ TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
   EXPECT_EQ(ui_.layout.cache, g_known_folders / L"Local" / L"Kelb2PC");
   for (const wchar_t* file : {L"kelb2.exe", L"kelb2.toml", L"nvngx_dlss.dll", L"nvngx_dlss_LICENSE.txt"}) {
     EXPECT_TRUE(fs::is_regular_file(game / file)) << Utf8(file);
+  }
+  // The long-path warning's measure covers every path this build made.
+  const size_t reach = BuildPathReach(ui_.layout.kit_project);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+    EXPECT_LE(entry.path().native().size(), game.native().size() + 1 + reach) << Utf8(entry.path());
   }
   const Settings saved = Saved();
   EXPECT_EQ(saved.iso, disc_);

@@ -16,6 +16,7 @@
 #include "fakes/shell_fake.h"
 #include "imgui_internal.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/support_report.h"
 #include "ui/widgets.h"
 
 namespace fs = std::filesystem;
@@ -257,6 +258,52 @@ TEST_F(PageBuildTest, FailureOpensTheLogOrGoesBackToTheDiscPage) {
 
   ASSERT_TRUE(Click("Retour"));
   EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+// After a failure the report holds what a helper asks first, with the
+// user's profile taken out; the log's folder is one click away.
+TEST_F(PageBuildTest, FailureReportCopiesTheFailureAndTheLogsEnd) {
+  const fs::path profile = page_fixture::g_known_folders / L"Profile";
+  ui_.settings.game_dir = profile / L"Jeux" / L"Kelb2PC";
+  ui_.layout = MakeLayout(root_, ui_.settings);
+  ui_.kit_version = "1a2b3c4";
+  LogLines(1, 60);
+  B().Log("-B " + PathText(ui_.layout.objets));
+  B().SetStep(BuildStep::Compile, StepState::Running);
+  B().Fail("La commande a échoué (code 3221225477). Code Windows 0xC0000005 : accès mémoire interdit.");
+  B().Finish(false);
+  Frame();
+
+  ImGui::SetClipboardText("");
+  ASSERT_TRUE(Click("Copier le rapport"));
+  const std::string report = ImGui::GetClipboardText();
+  EXPECT_EQ(report.rfind("Rapport Kelb 2 Vorovi\r\nLanceur : 0.2.1\r\nKit : 1a2b3c4\r\nSystème : Windows ", 0), 0u)
+      << report;
+  for (const std::string& line : {
+           std::string("Dossier du jeu : %USERPROFILE%\\Jeux\\Kelb2PC (espace libre : "),
+           std::string("Dernière construction : échec à l'étape « Recompilation et compilation du jeu »\r\n"),
+           std::string("Message : La commande a échoué (code 3221225477). Code Windows 0xC0000005 : accès "
+                       "mémoire interdit.\r\n"),
+           std::string("-B %USERPROFILE%/Jeux/Kelb2PC/construction/objets\r\n"),
+       }) {
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n---\n" << report;
+  }
+  // The log's last 40 lines close the report.
+  const std::vector<std::string> log = B().Snapshot().log;
+  ASSERT_GE(log.size(), 40u);
+  std::string tail = "Fin du journal (40 lignes) :\r\n";
+  for (size_t i = log.size() - 40; i < log.size(); ++i) tail += log[i] + "\r\n";
+  const size_t redacted = tail.find(PathText(profile));
+  ASSERT_NE(redacted, std::string::npos);
+  tail.replace(redacted, PathText(profile).size(), "%USERPROFILE%");
+  EXPECT_TRUE(report.ends_with(tail)) << report;
+  EXPECT_EQ(report.find(page_fixture::Utf8(profile)), std::string::npos) << report;
+  EXPECT_EQ(report.find(PathText(profile)), std::string::npos) << report;
+  EXPECT_TRUE(harness_.Shows(kReportCopied)) << harness_.AllText();
+
+  ASSERT_TRUE(Click("Ouvrir le dossier"));
+  ASSERT_EQ(shell_fake::Get().opened.size(), 1u);
+  EXPECT_EQ(shell_fake::Get().opened[0], ui_.layout.construction.wstring());
 }
 
 // "Réessayer" repeats the kind of run that failed: the DLSS-only run skips

@@ -10,6 +10,7 @@
 #include "fakes/files_fake.h"
 #include "fakes/elevation_fake.h"
 #include "fakes/shell_fake.h"
+#include "fakes/volume_fake.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/widgets.h"
 
@@ -29,6 +30,7 @@ class PageFoldersTest : public PageTest {
     PageTest::SetUp();
     fake_files::Reset();
     elevation_fake::Reset();
+    volume_fake::Reset();
     ui_.page = Page::Folders;
     ui_.settings.game_dir.clear();  // the defaults, under the test's known folders
     ui_.settings.cache_dir.clear();
@@ -36,6 +38,12 @@ class PageFoldersTest : public PageTest {
   void TearDown() override {
     fake_files::Reset();
     PageTest::TearDown();
+  }
+  // A frame drawn `seconds` after the previous one.
+  void FrameAfter(float seconds) {
+    ImGui::GetIO().DeltaTime = seconds;
+    Frame();
+    ImGui::GetIO().DeltaTime = 1.0f / 60.0f;
   }
   fs::path DefaultGame() const { return DefaultGameDir(root_); }
   fs::path DefaultCache() const { return DefaultCacheDir(root_); }
@@ -50,12 +58,12 @@ TEST_F(PageFoldersTest, NotesSayWhatContinueWillMeet) {
   fs::create_directories(DefaultGame());
   fs::create_directories(DefaultCache());
   fake_files::Get().unwritable.insert(DefaultGame());
-  Frame();
+  FrameAfter(3.0f);
   EXPECT_TRUE(harness_.Shows(kProtected));
   EXPECT_FALSE(harness_.Shows(kWillBeCreated));
 
   fake_files::Get().unwritable.clear();
-  Frame();
+  FrameAfter(3.0f);
   EXPECT_FALSE(harness_.Shows(kProtected));
   EXPECT_FALSE(harness_.Shows(kWillBeCreated));
 }
@@ -76,7 +84,7 @@ TEST_F(PageFoldersTest, FreeSpaceIsAnErrorOnlyBelowTheNeed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.free_bytes);
     fake_files::Get().free_bytes_at[DefaultGame()] = c.free_bytes;
-    Frame();
+    FrameAfter(3.0f);
     const auto color = harness_.ColorOf(c.line);
     ASSERT_TRUE(color.has_value()) << harness_.AllText();
     EXPECT_TRUE(SameColor(*color, c.error ? kError : kSecondaryText));
@@ -169,6 +177,78 @@ TEST_F(PageFoldersTest, WithAnInstalledGameContinueRewritesItsConfigurationAndGo
   EXPECT_EQ(LoadSettings(ui_.layout.settings_file).game_dir, game);
   EXPECT_NE(ReadFile(game / L"kelb2.toml").find("Kelb 2.iso"), std::string::npos);
   EXPECT_TRUE(fs::is_directory(DefaultCache()));
+}
+
+// Volume, free space and write test are asked when a folder changes and
+// every few seconds after, not on every frame; the warnings show under the
+// folder they concern.
+TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
+  const fs::path stick = L"F:\\Kelb2";
+  const fs::path synced = dir_.path() / L"Profil" / L"OneDrive";
+  volume_fake::Get().facts_at[stick] = {L"exFAT", DriveKind::Removable, false};
+  volume_fake::Get().synced_folders = {synced};
+  Frame();
+  EXPECT_EQ(volume_fake::Get().asked, (std::vector<fs::path>{DefaultGame(), DefaultCache()}));
+  EXPECT_FALSE(harness_.Shows("Ce dossier est"));
+
+  for (int i = 0; i < 30; ++i) Frame();  // half a second
+  EXPECT_EQ(volume_fake::Get().asked.size(), 2u);
+  EXPECT_EQ(fake_files::Get().free_space_calls, 2);
+
+  shell_fake::Get().folder_answers.push_back(stick);
+  ASSERT_TRUE(Click("Changer…"));
+  ui_.settings.cache_dir = synced / L"Cache";
+  Frame();
+  EXPECT_EQ(volume_fake::Get().asked,
+            (std::vector<fs::path>{DefaultGame(), DefaultCache(), stick, synced / L"Cache"}));
+  const std::string removable = "Ce dossier est sur un disque amovible : le jeu ne marchera plus quand ce disque "
+                                "sera débranché. Préfère un disque interne.";
+  const std::string sync = "Ce dossier est synchronisé par OneDrive : la synchronisation peut verrouiller ou "
+                           "retirer des fichiers pendant la construction. Choisis un dossier qui n'est pas "
+                           "synchronisé, comme C:\\Jeux\\Kelb2.";
+  ASSERT_TRUE(harness_.Shows(removable)) << harness_.AllText();
+  ASSERT_TRUE(harness_.Shows(sync)) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*harness_.ColorOf(removable), kWarning));
+  // Each under its own folder: the game row's before the cache's title.
+  const std::string all = harness_.AllText();
+  EXPECT_LT(all.find("Ce dossier est sur un volume exFAT"), all.find("Dossier du cache"));
+  EXPECT_GT(all.find("Ce dossier est synchronisé par OneDrive"), all.find("Dossier du cache"));
+
+  // The timer asks free space and the write test again, not the volume.
+  const int free_space_calls = fake_files::Get().free_space_calls;
+  FrameAfter(3.0f);
+  EXPECT_EQ(fake_files::Get().free_space_calls, free_space_calls + 2);
+  EXPECT_EQ(volume_fake::Get().asked.size(), 4u);
+
+  // A warning never blocks.
+  ASSERT_TRUE(Click("Par défaut"));
+  ui_.settings.game_dir = dir_.path() / L"Profil" / L"OneDrive" / L"Jeu";
+  Frame();
+  ASSERT_TRUE(Click("Continuer"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+// The build's deepest path decides: a game folder that leaves it room passes,
+// one character more warns.
+TEST_F(PageFoldersTest, GameFolderTooDeepForTheBuildWarns) {
+  Frame();
+  ASSERT_GT(ui_.build_path_reach, 0u);
+  const std::wstring base = dir_.path().wstring() + L"\\";
+  const size_t room = 259 - 1 - ui_.build_path_reach;
+  ASSERT_GT(room, base.size() + 1);
+  const fs::path fits = base + std::wstring(room - base.size(), L'k');
+  ui_.settings.game_dir = fits;
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Ce chemin est trop long")) << harness_.AllText();
+  ui_.settings.game_dir = fits.wstring() + L"k";
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Ce chemin est trop long : des fichiers de la construction dépasseraient 260 "
+                             "caractères, la limite de nombreux outils Windows.")) << harness_.AllText();
+  // The cache gets nothing deep from the build.
+  ui_.settings.cache_dir = ui_.settings.game_dir;
+  ui_.settings.game_dir.clear();
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Ce chemin est trop long"));
 }
 
 }  // namespace

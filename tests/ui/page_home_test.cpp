@@ -10,6 +10,7 @@
 #include "fakes/minimal_kit.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/support_report.h"
 #include "ui/widgets.h"
 
 namespace fs = std::filesystem;
@@ -212,6 +213,32 @@ TEST_F(PageHomeTest, FoldersAndGameFolderButtons) {
   EXPECT_EQ(ui_.page, Page::Home);
   ASSERT_TRUE(Click("Dossiers…"));
   EXPECT_EQ(ui_.page, Page::Folders);
+}
+
+// On a fresh start the report takes the last build's fingerprint from the
+// settings and the end of its log from the file it left.
+TEST_F(PageHomeTest, ReportAfterARestartReadsTheLastBuildsLogFile) {
+  ui_.settings.sha1 = "5b45befcee69482659488a8531092c0d9c0bab42";
+  ui_.kit_version = "1a2b3c4";
+  std::string log;
+  for (int i = 1; i <= 45; ++i) log += "ligne " + std::to_string(i) + "\r\n";
+  WriteFile(ui_.layout.builder_log, log);
+  Frame();
+  ImGui::SetClipboardText("");
+  ASSERT_TRUE(Click("Copier le rapport"));
+  const std::string report = ImGui::GetClipboardText();
+  EXPECT_NE(report.find("\r\nEmpreinte : default.xex SHA-1 5b45befcee69482659488a8531092c0d9c0bab42 (dernière "
+                        "construction réussie) · lanceur 0.2.1 · kit 1a2b3c4\r\n"),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Dernière construction : aucune depuis l'ouverture du lanceur\r\n"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("Message :"), std::string::npos) << report;
+  EXPECT_NE(report.find("Fin du journal (40 lignes) :\r\nligne 6\r\n"), std::string::npos) << report;
+  EXPECT_TRUE(report.ends_with("ligne 45\r\n")) << report;
+  Frame();
+  EXPECT_TRUE(harness_.Shows(kReportCopied));
+  EXPECT_EQ(ui_.page, Page::Home);
 }
 
 }  // namespace

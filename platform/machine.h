@@ -1,0 +1,16 @@
+#pragma once
+// What a support report says about the machine: the Windows version, and
+// whether, and which, Wine runs the launcher.
+
+#include <string>
+
+// "Windows 10.0.19045" as the kernel reports it (not the compatibility
+// version an application without the right manifest would be told).
+std::string WindowsVersionText();
+
+// Wine's version ("9.0") when the launcher runs under Wine or Proton; empty
+// on Windows.
+std::string WineVersion();
+
+// The name the user logged on with, UTF-8; empty when Windows does not say.
+std::string UserName();
