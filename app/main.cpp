@@ -200,6 +200,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ui.notice_page = ui.page;
 
   FramePacing pacing;
+  // The first page is drawn without waiting for input: the window's showing
+  // may leave no message in the queue (UpdateWindow paints it directly), and
+  // under Wine the window then stayed black until the pointer crossed it.
+  pacing.last_message = Seconds();
   std::optional<std::uint32_t> pad_packet;
   bool was_busy = false;
   bool quit = false;

@@ -2,8 +2,9 @@
 // and fonts, 1000 timed frames after a warm-up, only the DrawUi call timed
 // (not the library's NewFrame and Render). The build page is measured with a
 // full log tail (2000 lines), running and after a failure, when its details
-// are open. Prints the mean and the median frame of each, the heaviest, and
-// what the kit-version read that every frame makes costs on its own.
+// are open. Prints the mean and the median frame of each, the heaviest, the
+// folders page against the Windows questions it once asked every frame, and
+// what a kit-version read costs on its own.
 //
 //   ui_bench WORK_FOLDER
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/look.h"
@@ -23,6 +25,7 @@
 #include "config/layout.h"
 #include "config/settings.h"
 #include "imgui.h"
+#include "platform/files.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +65,27 @@ Result Measure(const char* name, Ui& ui) {
   std::sort(samples.begin(), samples.end());
   result.median_us = samples[samples.size() / 2];
   return result;
+}
+
+// What the folders page used to ask Windows on every frame, before it kept
+// the answers: the reference its frame is compared with, measured here.
+double PerFrameQuestionsUs(const Ui& ui) {
+  const auto start = std::chrono::steady_clock::now();
+  std::uint64_t bytes = 0;
+  for (int n = 0; n < kTimedFrames; ++n) {
+    const fs::path rows[][2] = {{ui.settings.game_dir, DefaultGameDir(ui.root)},
+                                {ui.settings.cache_dir, DefaultCacheDir(ui.root)}};
+    for (const auto& [field, default_dir] : rows) {
+      const fs::path effective = field.empty() ? default_dir : field;
+      bytes += FreeSpace(effective);
+      std::error_code ec;
+      bytes += fs::exists(fs::status(effective, ec)) ? 1 : 0;
+      bytes += IsFolderWritable(effective) ? 1 : 0;
+    }
+  }
+  const double us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kTimedFrames;
+  return bytes == 0 ? us : us;  // keeps the answers alive
 }
 
 }  // namespace
@@ -126,6 +150,12 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("DrawUi %-42s moyenne %7.1f µs, médiane %7.1f µs par image (%d images)\n", r.name.c_str(),
                 r.mean_us, r.median_us, kTimedFrames);
   }
+  const double questions_us = PerFrameQuestionsUs(ui);
+  const Result& folders = results[static_cast<size_t>(Page::Folders)];
+  std::printf("Page Folders : %.3f ms par image ; ses questions à Windows, quand elle les posait à chaque image "
+              "(référence, même exécution) : %.3f ms ; rapport %.2f ; objectif 0,3 ms : %s\n",
+              folders.mean_us / 1000.0, questions_us / 1000.0, folders.mean_us / questions_us,
+              folders.mean_us <= 300.0 ? "atteint" : "MANQUÉ");
   const Result& heaviest =
       *std::max_element(results.begin(), results.end(), [](auto& a, auto& b) { return a.mean_us < b.mean_us; });
   std::printf("Page la plus lourde : %s, %.3f ms par image\n", heaviest.name.c_str(), heaviest.mean_us / 1000.0);
@@ -135,7 +165,8 @@ int wmain(int argc, wchar_t** argv) {
   for (int n = 0; n < kTimedFrames; ++n) length += KitVersion(ui.layout).size();
   const double kit_us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kTimedFrames;
-  std::printf("dont KitVersion (lecture de kit/VERSION.txt) : %.1f µs par appel (%zu)\n", kit_us, length);
+  std::printf("KitVersion seule (lecture de kit/VERSION.txt, une fois par construction) : %.1f µs par appel (%zu)\n",
+              kit_us, length);
 
   ImGui::DestroyContext();
   return 0;

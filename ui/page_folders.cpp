@@ -153,13 +153,15 @@ void GoBack(Ui& ui) {
 
 void PageFolders(Ui& ui) {
   PageTitle(ui, "Où installer ?");
+  // Known folders are registry reads: once per launcher, not per frame.
+  if (ui.default_folders[0].empty()) ui.default_folders = {DefaultGameDir(ui.root), DefaultCacheDir(ui.root)};
   // The build's paths all lie under the game folder; the cache gets nothing deep.
   if (ui.build_path_reach == 0) ui.build_path_reach = BuildPathReach(ui.layout.kit_project);
   FolderRow(ui, "game", "Dossier du jeu",
             "Le jeu, tes sauvegardes, et ce qui sert à le construire (bibliothèques Microsoft, code recompilé).",
-            ui.settings.game_dir, DefaultGameDir(ui.root), kGameSpaceNeeded, ui.folder_facts[0], ui.build_path_reach);
+            ui.settings.game_dir, ui.default_folders[0], kGameSpaceNeeded, ui.folder_facts[0], ui.build_path_reach);
   FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
-            ui.settings.cache_dir, DefaultCacheDir(ui.root), kCacheSpaceNeeded, ui.folder_facts[1], 0);
+            ui.settings.cache_dir, ui.default_folders[1], kCacheSpaceNeeded, ui.folder_facts[1], 0);
   Checkbox(
       "Effacer les objets de compilation à la fin (libère environ 3 Go ; une reconstruction sera plus longue)",
       &ui.settings.clean_after);

@@ -66,6 +66,7 @@ struct Ui {
   std::string status;                  // last launch result or launch problem
   std::string folder_error;
   std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's
+  std::array<std::filesystem::path, 2> default_folders;  // the same order; asked of Windows once
   std::size_t build_path_reach = 0;         // measured once from the kit's project; 0: not yet
 
   // Keyboard focus: the page it was last given to, and whether the page being

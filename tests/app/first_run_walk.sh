@@ -10,7 +10,9 @@
 # item) as it opens, so Tab, Space and Return work at once. The walk goes folders page → disc page → DLSS page → Microsoft page
 # → build → "Le jeu est prêt !" → ready page → JOUER, then checks the
 # settings file, kelb2.toml, the installed files and the arguments the demo
-# game received. A picture of each page lands in SHOTS_DIR (walk-*.png).
+# game received. Started again, it rebuilds with a build command that fails,
+# and the failure page is pictured too. A picture of each page lands in
+# SHOTS_DIR (walk-*.png).
 set -euo pipefail
 
 # A display of its own, roomy enough for the window at a Steam Deck's size.
@@ -278,4 +280,38 @@ expect "what the game received" "Arguments :
 Dossier de travail : $game_windows" "$(tr -d '\r' <"$report" | sed -n '/^Arguments :/,/^Dossier de travail/p')"
 
 ((problems == 0)) || fail "$problems check(s) failed"
-echo "first_run_walk: from the folders page to \"Bonne course !\", pictures in $shots"
+
+# --- A rebuild that fails, as a person meets it: the launcher started again,
+# the recompiler stops on an instruction it does not know. Ninja names what
+# failed; the page quotes it.
+(
+  cd "$work"
+  REFKIT_KAVRIT="say=kavrit: erreur : default.xex, fonction 0x82451A30 : instruction inconnue 0x7C0004AC;exit=1" \
+    exec wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1
+) &
+launcher_pid=$!
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+  fail "no window titled \"$title\" on the second start"
+xdotool windowfocus --sync "$window"
+
+# Ready page: "JOUER" (focused), "Reconstruire le jeu".
+settle 11-accueil
+keys Tab Return
+# Disc page, the recorded image checked again: "Continuer" follows "Retour",
+# the field and "Copier l'empreinte".
+settle 12-iso-reconstruire
+keys Tab Tab Tab Tab Return
+# "La construction a échoué": "Réessayer" (focused), the message, the log.
+settle 13-echec
+wait_for 10 "the build's failure in its log" grep -qs "^ERREUR : " "$game/construction/builder.log"
+at_size 13-echec-1280x800 1280 800
+keys alt+F4
+for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close after the failed build"
+launcher_pid=
+expect "the failure's quote" "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
+  "$(grep -o "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
+    "$game/construction/builder.log" | head -n 1)"
+expect "the game installed before" "yes" "$([[ -f $game/kelb2.exe ]] && echo yes)"
+((problems == 0)) || fail "$problems check(s) failed"
+echo "first_run_walk: from the folders page to \"Bonne course !\", then a failed rebuild; pictures in $shots"

@@ -5,8 +5,9 @@
 //   walk_probe shot TITLE FILE.png
 //       saves the window's client area now.
 //   walk_probe settle TITLE FILE.png [BEFORE.png]
-//       waits until the picture differs from BEFORE.png (when given) and has
-//       stopped changing, then saves it: the keys sent have had their effect
+//       waits until the picture differs from BEFORE.png (when given), is
+//       not one colour all over (not drawn yet) and has stopped changing,
+//       then saves it: the keys sent have had their effect
 //       and the page is drawn whole.
 //   walk_probe gone TITLE
 //       waits until no window has that title any more (a dialog has closed
@@ -21,6 +22,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -76,6 +78,15 @@ int Shot(const std::wstring& title, const std::wstring& file) {
 
 // The frame loop draws at the display's rate; a page that shows the same
 // pixels over several frames is done reacting.
+// One colour all over: a window the launcher has not drawn in yet.
+bool Uniform(const Image& image) {
+  const auto& pixels = image.bgra;
+  for (size_t i = 4; i + 4 <= pixels.size(); i += 4) {
+    if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i))) return false;
+  }
+  return true;
+}
+
 int Settle(const std::wstring& title, const std::wstring& file, const std::wstring& before_file) {
   const auto deadline = Clock::now() + 60s;
   HWND hwnd = WaitForWindow(title, deadline);
@@ -89,7 +100,7 @@ int Settle(const std::wstring& title, const std::wstring& file, const std::wstri
   for (;;) {
     std::this_thread::sleep_for(300ms);
     Image now = CaptureClientArea(hwnd);
-    unchanged = now == last && !(now == before) && !now.bgra.empty() ? unchanged + 1 : 0;
+    unchanged = now == last && !(now == before) && !now.bgra.empty() && !Uniform(now) ? unchanged + 1 : 0;
     last = std::move(now);
     // About a second without a change: a short-lived state such as the disc
     // check's "Lecture du disque…" has had time to give way.
