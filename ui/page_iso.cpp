@@ -41,11 +41,12 @@ void GoBack(Ui& ui) {
   ui.page = !ui.settings.iso.empty() && GameInstalled(ui.layout) ? Page::Home : Page::Folders;
 }
 
-// Takes a finished check's result without ever waiting for one still running.
-void CollectIsoCheck(Ui& ui) {
+// Takes a finished check's result without ever waiting for one still running;
+// true when it took one for the chosen image.
+bool CollectIsoCheck(Ui& ui) {
   if (!ui.iso_future.valid() ||
       ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    return;
+    return false;
   }
   disc::IsoCheck check;
   try {
@@ -59,11 +60,12 @@ void CollectIsoCheck(Ui& ui) {
   // "Changer d'ISO" on the ready page leaves a running check behind; its
   // verdict is for an image no longer chosen, and "Continuer" would build
   // from it with no image recorded.
-  if (ui.iso_path.empty()) return;
+  if (ui.iso_path.empty()) return false;
   ui.iso_check = std::move(check);
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(ui.iso_path, ec);
   ui.iso_size = ec ? 0 : size;
+  return true;
 }
 
 // The grade in a word or two and what to do next, around the check's own
@@ -150,6 +152,7 @@ void PageIso(Ui& ui) {
   }
 
   if (PlainButton("Choisir l'ISO…")) ChooseIso(ui);
+  const ImGuiID picker = ImGui::GetItemID();
   SameLineIfFits("Retour");
   if (PlainButton("Retour") || BackKeyPressed()) GoBack(ui);
   if (!ui.iso_path.empty()) {
@@ -158,11 +161,19 @@ void PageIso(Ui& ui) {
   }
   PathField(ui);
 
-  CollectIsoCheck(ui);
+  // A check that ends moves the focus on, however long it took: to
+  // "Continuer" when the image is accepted (the button claims it as it
+  // draws), else back to the picker.
+  const bool collected = CollectIsoCheck(ui);
+  if (collected) {
+    ui.focus_pending = true;
+    ui.focus_target = 0;
+  }
   ImGui::Spacing();
   if (ui.iso_future.valid()) {
     ColoredText(kSecondaryText, "Lecture du disque…");
     return;
   }
   if (ui.iso_check) Verdict(ui);
+  if (collected && ui.focus_target == 0) ui.focus_target = picker;
 }

@@ -184,10 +184,9 @@ xdotool type --delay 20 "$iso_windows"
 keys Return
 wine "$probe" gone "$dialog_title" </dev/null || fail "the file dialog did not close"
 xdotool windowfocus --sync "$window"
-# Accepted as the tested version: "Continuer" follows "Retour", the field and
-# "Copier l'empreinte".
+# Accepted as the tested version: "Continuer" has the focus.
 settle 04-iso-reconnu
-keys Tab Tab Tab Tab Return
+keys Return
 
 # --- DLSS page: "Lire la licence de NVIDIA" (focused), the licence box,
 # "Installer DLSS et continuer" (greyed out), "Continuer sans DLSS", "Retour".
@@ -297,10 +296,9 @@ xdotool windowfocus --sync "$window"
 # Ready page: "JOUER" (focused), "Reconstruire le jeu".
 settle 11-accueil
 keys Tab Return
-# Disc page, the recorded image checked again: "Continuer" follows "Retour",
-# the field and "Copier l'empreinte".
+# Disc page, the recorded image checked again: "Continuer" has the focus.
 settle 12-iso-reconstruire
-keys Tab Tab Tab Tab Return
+keys Return
 # "La construction a échoué": "Réessayer" (focused), the message, the log.
 settle 13-echec
 wait_for 10 "the build's failure in its log" grep -qs "^ERREUR : " "$game/construction/builder.log"

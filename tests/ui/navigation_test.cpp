@@ -9,6 +9,7 @@
 #include "builder/builder.h"
 #include "imgui_internal.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/actions.h"
 #include "ui/widgets.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,45 @@ TEST_F(NavigationTest, AnAcceptedDiscFocusesContinuer) {
   Frame();
   Frame();
   EXPECT_EQ(harness_.FocusedLabel(), "Continuer");
+}
+
+// However long the check takes: an accepted image moves the focus on to
+// "Continuer"; a refused one leaves it on the picker.
+TEST_F(NavigationTest, ACheckEndingOnTheDiscPageFocusesContinuerOnlyWhenAccepted) {
+  const struct {
+    const char* name;
+    std::function<fs::path()> image;
+    const char* focused;
+  } cases[] = {
+      {"tested version", [&] { return ReferenceDisc(); }, "Continuer"},
+      {"another game", [&] { return OtherGameDisc(); }, "Choisir l'ISO…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.page = Page::Folders;  // the disc page opens afresh
+    Frame();
+    ui_.page = Page::Iso;
+    ui_.iso_path.clear();
+    ui_.iso_check.reset();
+    Frame();
+    Frame();
+    ASSERT_EQ(harness_.FocusedLabel(), "Choisir l'ISO…");
+    ChooseIsoPath(ui_, c.image());
+    ASSERT_TRUE(FramesUntilCollected());
+    Frame();
+    EXPECT_EQ(harness_.FocusedLabel(), c.focused);
+  }
+
+  // From an accepted image to a refused one: "Continuer" goes, the picker
+  // has the focus again.
+  ChooseIsoPath(ui_, ReferenceDisc());
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  ASSERT_EQ(harness_.FocusedLabel(), "Continuer");
+  ChooseIsoPath(ui_, OtherGameDisc());
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "Choisir l'ISO…");
 }
 
 TEST_F(NavigationTest, TabSpaceAndReturnWorkFromTheFirstFrameOfAPage) {
