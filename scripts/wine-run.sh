@@ -20,4 +20,8 @@ wait "$pid"
 status=$?
 cat "$out"
 cat "$err" >&2
+# A run that fails without a word (seen now and then under load) says so.
+if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run: $1 ended with status $status and wrote nothing" >&2
+fi
 exit "$status"
