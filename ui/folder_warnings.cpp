@@ -74,8 +74,8 @@ std::vector<std::string> FolderWarnings(const fs::path& folder, const VolumeFact
   const std::string service = SyncService(folder, synced_folders);
   if (!service.empty()) {
     warnings.push_back("Ce dossier est synchronisé par " + service +
-                       " : la synchronisation peut verrouiller ou retirer des fichiers pendant la construction. "
-                       "Choisis un dossier qui n'est pas synchronisé, comme C:\\Jeux\\Kelb2.");
+                       " : la synchronisation peut verrouiller ou retirer des fichiers pendant que le jeu se "
+                       "construit ou tourne. Choisis un dossier qui n'est pas synchronisé, comme C:\\Jeux\\Kelb2.");
   }
 
   const std::wstring file_system = UpperForCompare(volume.file_system);

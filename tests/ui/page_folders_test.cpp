@@ -204,8 +204,8 @@ TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
   const std::string removable = "Ce dossier est sur un disque amovible : le jeu ne marchera plus quand ce disque "
                                 "sera débranché. Préfère un disque interne.";
   const std::string sync = "Ce dossier est synchronisé par OneDrive : la synchronisation peut verrouiller ou "
-                           "retirer des fichiers pendant la construction. Choisis un dossier qui n'est pas "
-                           "synchronisé, comme C:\\Jeux\\Kelb2.";
+                           "retirer des fichiers pendant que le jeu se construit ou tourne. Choisis un dossier qui "
+                           "n'est pas synchronisé, comme C:\\Jeux\\Kelb2.";
   ASSERT_TRUE(harness_.Shows(removable)) << harness_.AllText();
   ASSERT_TRUE(harness_.Shows(sync)) << harness_.AllText();
   EXPECT_TRUE(SameColor(*harness_.ColorOf(removable), kWarning));
