@@ -11,13 +11,14 @@ std::uint32_t Milliseconds(double seconds) {
 
 }  // namespace
 
-std::uint32_t WaitBeforeFrame(const FramePacing& pacing, double now, bool busy, bool pad) {
+std::uint32_t WaitBeforeFrame(const FramePacing& pacing, double now, bool busy, bool pad, double refresh_period) {
   if (now - pacing.last_message < kSettleSeconds) return 0;
   double wait = -1.0;  // none
-  if (busy) {
-    const double due = pacing.last_frame + kBusyFramePeriod - now;
+  for (const double period : {busy ? kBusyFramePeriod : 0.0, refresh_period}) {
+    if (period <= 0.0) continue;
+    const double due = pacing.last_frame + period - now;
     if (due <= 0.0) return 0;
-    wait = due;
+    wait = wait < 0.0 ? due : std::min(wait, due);
   }
   if (pad) wait = wait < 0.0 ? kPadPollPeriod : std::min(wait, kPadPollPeriod);
   return wait < 0.0 ? kWaitForMessage : Milliseconds(wait);

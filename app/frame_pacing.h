@@ -21,5 +21,8 @@ inline constexpr double kPadPollPeriod = 0.05;
 inline constexpr std::uint32_t kWaitForMessage = 0xFFFFFFFFu;
 
 // Milliseconds to wait for a message before drawing; 0 means draw now.
-// `busy`: something on screen moves by itself; `pad`: a pad is connected.
-std::uint32_t WaitBeforeFrame(const FramePacing& pacing, double now, bool busy, bool pad);
+// `busy`: something on screen moves by itself; `pad`: a pad is connected;
+// `refresh_period`: the page asks again about the machine this often, so it
+// is drawn at least that often (0: never unprompted).
+std::uint32_t WaitBeforeFrame(const FramePacing& pacing, double now, bool busy, bool pad,
+                              double refresh_period = 0.0);

@@ -228,7 +228,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const bool busy = Busy(ui);
     if (busy != was_busy) pacing.last_message = now;
     was_busy = busy;
-    const std::uint32_t wait = KELB2_ALWAYS_DRAW ? 0 : WaitBeforeFrame(pacing, now, busy, pad);
+    const double refresh = ui.page == Page::Folders ? kFolderRefreshSeconds : 0.0;
+    const std::uint32_t wait = KELB2_ALWAYS_DRAW ? 0 : WaitBeforeFrame(pacing, now, busy, pad, refresh);
     if (wait != 0) {
       WaitForMessage(wait == kWaitForMessage ? INFINITE : wait);
       continue;

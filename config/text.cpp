@@ -111,6 +111,16 @@ std::string WideToUtf8(std::wstring_view text) { return UnitsToUtf8(text); }
 
 std::string Utf16ToUtf8(std::u16string_view text) { return UnitsToUtf8(text); }
 
+bool IsUtf8(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t start = i;
+    // U+FFFD written out is three bytes; a bad sequence gives it for one.
+    if (DecodeUtf8(text, i) == kReplacement && i - start != 3) return false;
+  }
+  return true;
+}
+
 std::wstring UpperForCompare(std::wstring_view text) {
   std::wstring upper(text);
   for (wchar_t& unit : upper) {

@@ -15,6 +15,15 @@ std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Whether `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// Bytes a program wrote in a Windows code page (cmd.exe and older tools write
+// in the ANSI or the OEM one), in UTF-8. Windows only.
+inline constexpr unsigned kAnsiCodePage = 0;  // CP_ACP
+inline constexpr unsigned kOemCodePage = 1;   // CP_OEMCP
+std::string CodePageToUtf8(std::string_view text, unsigned code_page);
+
 // Upper case for comparing names as Windows compares paths and user names,
 // for the letters of French and most Western names (ASCII, Latin-1, Latin
 // Extended-A); one unit in, one unit out, so positions carry over.

@@ -5,6 +5,18 @@
 #include <filesystem>
 #include <new>
 
+static_assert(kAnsiCodePage == CP_ACP && kOemCodePage == CP_OEMCP);
+
+std::string CodePageToUtf8(std::string_view text, unsigned code_page) {
+  if (text.empty()) return "";
+  const int size = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+  if (length <= 0) return "";
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+  return WideToUtf8(wide);
+}
+
 std::string SystemMessage(unsigned long code) {
   wchar_t* buffer = nullptr;
   const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;

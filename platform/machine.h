@@ -2,6 +2,7 @@
 // What a support report says about the machine: the Windows version, and
 // whether, and which, Wine runs the launcher.
 
+#include <filesystem>
 #include <string>
 
 // "Windows 10.0.19045" as the kernel reports it (not the compatibility
@@ -14,3 +15,7 @@ std::string WineVersion();
 
 // The name the user logged on with, UTF-8; empty when Windows does not say.
 std::string UserName();
+
+// Under Wine, the Linux home folder as Windows sees it (Z:\home\alice);
+// empty on Windows.
+std::filesystem::path WineHomeFolder();

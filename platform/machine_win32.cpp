@@ -39,3 +39,13 @@ std::string UserName() {
   if (!GetUserNameW(name, &size)) return "";
   return WideToUtf8(name);
 }
+
+std::filesystem::path WineHomeFolder() {
+  // Wine gives every process its NT form, \??\Z:\home\alice.
+  wchar_t value[32768];
+  const DWORD length = GetEnvironmentVariableW(L"WINEHOMEDIR", value, 32768);
+  if (length == 0 || length >= 32768) return {};
+  std::wstring home(value, length);
+  if (home.rfind(L"\\??\\", 0) == 0) home.erase(0, 4);
+  return home;
+}

@@ -20,11 +20,12 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-# Under load Wine's cmd.exe now and then fails to find a program that is there
-# ("Can't recognize … as an internal or external command"), failing a build
-# test that Ninja ran through it; a failed test runs once more, and its first
-# failure stays in the output.
-ctest --test-dir "$out" --output-on-failure --timeout 300 -j 2 -LE gui --repeat until-pass:2
+ctest --test-dir "$out" --output-on-failure --timeout 300 -j 2 -LE 'gui|builds'
+# Tests that build run the kit's Ninja, which starts its commands through
+# Wine's cmd.exe; under load that now and then fails to find a program that is
+# there ("Can't recognize … as an internal or external command"). Such a test
+# runs once more when it fails; its first failure stays in the output.
+ctest --test-dir "$out" --output-on-failure --timeout 300 -j 2 -L builds --repeat until-pass:2
 
 # Windows need a display, and a wine server first started without one keeps
 # failing to create them: the GUI tests get a virtual display and a fresh server.

@@ -32,10 +32,10 @@ bool Inside(const fs::path& folder, const fs::path& outer) {
   const fs::path a = folder.lexically_normal();
   const fs::path b = outer.lexically_normal();
   auto ia = a.begin();
-  auto ib = b.begin();
-  for (; ib != b.end(); ++ia, ++ib) {
-    if (ib->empty()) continue;  // the trailing separator of "C:\OneDrive\"
-    if (ia == a.end() || !SameName(*ia, ib->wstring())) return false;
+  for (const fs::path& part : b) {
+    if (part.empty()) continue;  // the trailing separator of "C:\OneDrive\"
+    if (ia == a.end() || !SameName(*ia, part.wstring())) return false;
+    ++ia;
   }
   return true;
 }
@@ -80,8 +80,9 @@ std::vector<std::string> FolderWarnings(const fs::path& folder, const VolumeFact
 
   const std::wstring file_system = UpperForCompare(volume.file_system);
   if (file_system == L"FAT32" || file_system == L"FAT") {
-    warnings.push_back("Ce dossier est sur un volume FAT32 : pas de liens, pas de fichier de plus de 4 Go, et une "
-                       "construction lente. Préfère un disque au format NTFS.");
+    warnings.push_back("Ce dossier est sur un volume " + WideToUtf8(volume.file_system) +
+                       " : pas de liens, pas de fichier de plus de 4 Go, et une construction lente. Préfère un "
+                       "disque au format NTFS.");
   } else if (file_system == L"EXFAT") {
     warnings.push_back("Ce dossier est sur un volume exFAT : pas de liens ni de droits d'accès, et une construction "
                        "lente. Préfère un disque au format NTFS.");

@@ -22,10 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Free space and the write test change under the user's feet (a download, a
-// permission granted): asked again this often while the page shows.
-constexpr double kFolderRefreshSeconds = 3.0;
-
 bool HasNonAscii(const std::wstring& path) {
   for (wchar_t unit : path) {
     if (unit > 127) return true;
@@ -38,7 +34,8 @@ bool HasNonAscii(const std::wstring& path) {
 void AskAboutFolder(FolderFacts& facts, const fs::path& folder, std::size_t build_reach) {
   const double now = ImGui::GetTime();
   const bool changed = facts.folder != folder;
-  if (!changed && now - facts.asked_at < kFolderRefreshSeconds) return;
+  // The frame the loop draws for the refresh may come a hair early.
+  if (!changed && now - facts.asked_at < kFolderRefreshSeconds - 0.1) return;
   if (changed) {
     facts.folder = folder;
     facts.warnings = FolderWarnings(folder, AskVolume(folder), SyncedFolders(), build_reach);

@@ -155,6 +155,7 @@ void PageIso(Ui& ui) {
   const ImGuiID picker = ImGui::GetItemID();
   SameLineIfFits("Retour");
   if (PlainButton("Retour") || BackKeyPressed()) GoBack(ui);
+  const ImGuiID back = ImGui::GetItemID();
   if (!ui.iso_path.empty()) {
     ImGui::Spacing();
     ColoredText(kSecondaryText, WideToUtf8(ui.iso_path.wstring()));
@@ -163,9 +164,10 @@ void PageIso(Ui& ui) {
 
   // A check that ends moves the focus on, however long it took: to
   // "Continuer" when the image is accepted (the button claims it as it
-  // draws), else back to the picker.
-  const bool collected = CollectIsoCheck(ui);
-  if (collected) {
+  // draws), else back to the picker. While it runs only the picker, "Retour"
+  // and the field show: a user who went to "Retour" keeps it there.
+  const bool move_focus = CollectIsoCheck(ui) && FocusedItem() != back;
+  if (move_focus) {
     ui.focus_pending = true;
     ui.focus_target = 0;
   }
@@ -175,5 +177,5 @@ void PageIso(Ui& ui) {
     return;
   }
   if (ui.iso_check) Verdict(ui);
-  if (collected && ui.focus_target == 0) ui.focus_target = picker;
+  if (move_focus && ui.focus_target == 0) ui.focus_target = picker;
 }

@@ -18,31 +18,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::wstring_view kProfileVariable = L"%USERPROFILE%";
-constexpr std::wstring_view kUserVariable = L"%USERNAME%";
+// Stand-ins while replacing (private-use characters), so that a name never
+// matches inside a variable already put in.
+constexpr wchar_t kProfileMark = 0xE000;
+constexpr wchar_t kNameMark = 0xE001;
 
 bool IsWordUnit(wchar_t unit) {
   return (unit >= L'0' && unit <= L'9') || (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-         unit >= 0xC0;
+         unit == L'_' || (unit >= 0xC0 && unit < 0xE000) || unit > 0xF8FF;
 }
 
-// Replaces every case-insensitive occurrence of `needle` in `text`;
-// `whole_words` skips those glued to a letter or a digit.
-void ReplaceAll(std::wstring& text, const std::wstring& needle, std::wstring_view replacement, bool whole_words) {
+// Replaces every case-insensitive occurrence of `needle` in `text` by `mark`,
+// except those glued to a word character after them (and before them too
+// when `word_start` is asked).
+void MarkAll(std::wstring& text, const std::wstring& needle, wchar_t mark, bool word_start) {
   if (needle.empty()) return;
   const std::wstring upper_needle = UpperForCompare(needle);
   std::wstring upper = UpperForCompare(text);
   size_t at = 0;
   while ((at = upper.find(upper_needle, at)) != std::wstring::npos) {
     const size_t end = at + needle.size();
-    const bool glued = (at > 0 && IsWordUnit(text[at - 1])) || (end < text.size() && IsWordUnit(text[end]));
-    if (whole_words && glued) {
+    const bool glued = (end < text.size() && IsWordUnit(text[end])) ||
+                       (word_start && at > 0 && IsWordUnit(text[at - 1]));
+    if (glued) {
       ++at;
       continue;
     }
-    text.replace(at, needle.size(), replacement);
-    upper.replace(at, needle.size(), replacement);
-    at += replacement.size();
+    text.replace(at, needle.size(), 1, mark);
+    upper.replace(at, needle.size(), 1, mark);
+    ++at;
   }
 }
 
@@ -51,12 +55,13 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
   return path;
 }
 
-// The longest forms first, so that a short one never cuts into a longer one.
-std::vector<std::wstring> ProfileNeedles(const std::vector<fs::path>& profile_forms) {
+// Each folder with "\" and with "/", the longest first so that a short form
+// never cuts into a longer one.
+std::vector<std::wstring> FolderNeedles(const std::vector<fs::path>& folders) {
   std::vector<std::wstring> needles;
-  for (const fs::path& form : profile_forms) {
-    std::wstring back = WithoutTrailingSeparators(form.wstring());
-    if (back.size() < 3) continue;  // never a bare drive
+  for (const fs::path& folder : folders) {
+    std::wstring back = WithoutTrailingSeparators(folder.wstring());
+    if (back.size() < 3) continue;  // never a bare drive or "/"
     std::replace(back.begin(), back.end(), L'/', L'\\');
     std::wstring forward = back;
     std::replace(forward.begin(), forward.end(), L'\\', L'/');
@@ -84,6 +89,47 @@ std::string LastRun(const builder::BuildState& s) {
   return "échec à l'étape « " + step + " »";
 }
 
+bool NamesTheUser(const std::string& text, const UserTraces& who) {
+  const std::wstring upper = UpperForCompare(Utf8ToWide(text));
+  for (const std::string& name : who.names) {
+    if (!name.empty() && upper.find(UpperForCompare(Utf8ToWide(name))) != std::wstring::npos) return true;
+  }
+  return false;
+}
+
+// The 8.3 names of the components of `folder` that carry one of the user's
+// names ("JEAN-M~1" for "Jean-Marc Élie"): the log's command lines use them.
+void AddShortNames(const fs::path& folder, UserTraces& who) {
+  const fs::path short_form = builder::ShortPath(folder);
+  const std::vector<fs::path> long_parts(folder.begin(), folder.end());
+  const std::vector<fs::path> short_parts(short_form.begin(), short_form.end());
+  if (long_parts.size() != short_parts.size()) return;
+  for (size_t i = 0; i < long_parts.size(); ++i) {
+    const std::string short_name = WideToUtf8(short_parts[i].wstring());
+    if (long_parts[i] != short_parts[i] && NamesTheUser(WideToUtf8(long_parts[i].wstring()), who) &&
+        std::find(who.names.begin(), who.names.end(), short_name) == who.names.end()) {
+      who.names.push_back(short_name);
+    }
+  }
+}
+
+// Everything that can name the user who runs the launcher.
+UserTraces TracesOfThisUser(const Layout& layout) {
+  UserTraces who;
+  const fs::path profile = FindKnownFolder(KnownFolderId::Profile, L"USERPROFILE");
+  if (!profile.empty()) who.folders = {profile, builder::ShortPath(profile)};
+  if (const std::string name = UserName(); !name.empty()) who.names.push_back(name);
+  // Under Wine the Linux home shows both as Z:\home\alice and as /home/alice,
+  // and its name may differ from the Windows one (Proton's "steamuser").
+  if (const fs::path home = WineHomeFolder(); !home.empty()) {
+    who.folders.push_back(home);
+    who.folders.push_back(home.root_directory() / home.relative_path());
+    who.names.push_back(WideToUtf8(fs::path(WithoutTrailingSeparators(home.wstring())).filename().wstring()));
+  }
+  for (const fs::path& folder : {layout.game, layout.cache, layout.msvc}) AddShortNames(folder, who);
+  return who;
+}
+
 }  // namespace
 
 std::string ReportText(const ReportFacts& facts) {
@@ -94,7 +140,7 @@ std::string ReportText(const ReportFacts& facts) {
           (facts.wine_version.empty() ? " (pas sous Wine)" : " sous Wine " + facts.wine_version) + "\r\n";
   text += facts.fingerprint + "\r\n";
   for (const ReportFolder& folder : facts.folders) {
-    text += std::string(folder.name) + " : " + WideToUtf8(folder.path.wstring()) + " (espace libre : " +
+    text += std::string(folder.name) + " : " + folder.path + " (espace libre : " +
             FormatGigabytes(folder.free_bytes) + ")\r\n";
   }
   text += "Dernière construction : " + facts.last_run + "\r\n";
@@ -106,15 +152,35 @@ std::string ReportText(const ReportFacts& facts) {
   return text;
 }
 
-std::string RedactUser(std::string_view text, const std::vector<fs::path>& profile_forms,
-                       std::string_view user_name) {
+std::string RedactUser(std::string_view text, const UserTraces& who) {
   std::wstring wide = Utf8ToWide(text);
-  for (const std::wstring& needle : ProfileNeedles(profile_forms)) {
-    ReplaceAll(wide, needle, kProfileVariable, false);
+  for (const std::wstring& needle : FolderNeedles(who.folders)) MarkAll(wide, needle, kProfileMark, false);
+  std::vector<std::wstring> names;
+  for (const std::string& name : who.names) names.push_back(Utf8ToWide(name));
+  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  for (const std::wstring& name : names) MarkAll(wide, name, kNameMark, true);
+
+  std::wstring redacted;
+  for (wchar_t unit : wide) {
+    if (unit == kProfileMark) {
+      redacted += L"%USERPROFILE%";
+    } else if (unit == kNameMark) {
+      redacted += L"%USERNAME%";
+    } else {
+      redacted += unit;
+    }
   }
-  const std::wstring name = Utf8ToWide(user_name);
-  ReplaceAll(wide, name, kUserVariable, name.size() < 3);
-  return WideToUtf8(wide);
+  return WideToUtf8(redacted);
+}
+
+std::string RedactLogLine(std::string_view line, const UserTraces& who, const std::vector<unsigned>& code_pages) {
+  if (IsUtf8(line) || code_pages.empty()) return RedactUser(line, who);
+  for (unsigned code_page : code_pages) {
+    const std::string decoded = CodePageToUtf8(line, code_page);
+    const std::string redacted = RedactUser(decoded, who);
+    if (redacted != decoded) return redacted;
+  }
+  return RedactUser(CodePageToUtf8(line, code_pages.front()), who);
 }
 
 std::vector<std::string> LastLogLines(const fs::path& log, std::size_t count) {
@@ -144,26 +210,29 @@ std::vector<std::string> LastLogLines(const fs::path& log, std::size_t count) {
 }
 
 std::string SupportReport(const Ui& ui, const builder::BuildState& state) {
+  const UserTraces who = TracesOfThisUser(ui.layout);
   ReportFacts facts;
   facts.launcher_version = kLauncherVersion;
   facts.kit_version = ui.kit_version;
   facts.windows_version = WindowsVersionText();
   facts.wine_version = WineVersion();
   facts.fingerprint = FingerprintLine(ui);
-  facts.folders = {{"Dossier du jeu", ui.layout.game, FreeSpace(ui.layout.game)},
-                   {"Dossier du cache", ui.layout.cache, FreeSpace(ui.layout.cache)}};
+  facts.folders = {
+      {"Dossier du jeu", RedactUser(WideToUtf8(ui.layout.game.wstring()), who), FreeSpace(ui.layout.game)},
+      {"Dossier du cache", RedactUser(WideToUtf8(ui.layout.cache.wstring()), who), FreeSpace(ui.layout.cache)}};
   facts.last_run = LastRun(state);
-  if (state.finished && !state.succeeded) facts.failure = state.error;
+  if (state.finished && !state.succeeded) facts.failure = RedactUser(state.error, who);
+
   // This session's run, else what the last one left in its log file.
+  std::vector<std::string> tail;
   if (!state.log.empty()) {
     const size_t first = state.log.size() > kReportLogLines ? state.log.size() - kReportLogLines : 0;
-    facts.log_tail.assign(state.log.begin() + static_cast<std::ptrdiff_t>(first), state.log.end());
+    tail.assign(state.log.begin() + static_cast<std::ptrdiff_t>(first), state.log.end());
   } else {
-    facts.log_tail = LastLogLines(ui.layout.builder_log, kReportLogLines);
+    tail = LastLogLines(ui.layout.builder_log, kReportLogLines);
   }
-
-  const fs::path profile = FindKnownFolder(KnownFolderId::Profile, L"USERPROFILE");
-  std::vector<fs::path> profile_forms;
-  if (!profile.empty()) profile_forms = {profile, builder::ShortPath(profile)};
-  return RedactUser(ReportText(facts), profile_forms, UserName());
+  for (const std::string& line : tail) {
+    facts.log_tail.push_back(RedactLogLine(line, who, {kAnsiCodePage, kOemCodePage}));
+  }
+  return ReportText(facts);
 }

@@ -22,10 +22,12 @@ inline constexpr const char* kReportCopied =
 
 struct ReportFolder {
   const char* name = "";  // "Dossier du jeu"
-  std::filesystem::path path;
+  std::string path;       // as the report shows it, already redacted
   std::uint64_t free_bytes = 0;
 };
 
+// The report's facts; the ones that can hold a path or a name (folders,
+// failure, log lines) are redacted before they are put here.
 struct ReportFacts {
   std::string launcher_version;
   std::string kit_version;
@@ -39,16 +41,27 @@ struct ReportFacts {
 };
 
 // The report's text, lines ended by CR LF as the Windows clipboard expects.
-// Paths are written as Windows shows them; nothing is taken out yet.
 std::string ReportText(const ReportFacts& facts);
 
-// `text` with every `profile_forms` folder (long and short names, with "\"
-// or "/") replaced by %USERPROFILE% and every other mention of `user_name`
-// by %USERNAME%, letters compared without case. A name shorter than three
-// characters is replaced only where it stands as a word of its own, so that
-// "Jo" does not eat "Journal".
-std::string RedactUser(std::string_view text, const std::vector<std::filesystem::path>& profile_forms,
-                       std::string_view user_name);
+// Who the user is, as text can name them: their home folders (profile, and
+// under Wine the Linux home), each with its other spellings, and their names
+// (the log-on name and the 8.3 forms of folders named after it).
+struct UserTraces {
+  std::vector<std::filesystem::path> folders;
+  std::vector<std::string> names;
+};
+
+// `text` (UTF-8) with every folder of `who` replaced by %USERPROFILE% and
+// every other mention of a name by %USERNAME%, letters compared without case
+// (Latin scripts). A folder counts only when it ends there (not "C:\Users\Jo"
+// in "C:\Users\Joanna"); a name only as a word of its own, so that "Dan"
+// leaves "dans" alone and "User" leaves "Users".
+std::string RedactUser(std::string_view text, const UserTraces& who);
+
+// A log line as a tool wrote it: UTF-8, or bytes in one of `code_pages`. A
+// line that is not UTF-8 is read in the first code page in which it names the
+// user (so that the name is found and taken out), else in the first one.
+std::string RedactLogLine(std::string_view line, const UserTraces& who, const std::vector<unsigned>& code_pages);
 
 // The last `count` lines of a log file; empty when it cannot be read.
 std::vector<std::string> LastLogLines(const std::filesystem::path& log, std::size_t count);

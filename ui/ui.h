@@ -34,8 +34,12 @@ enum class Page : std::int32_t {
   Build = 5,
 };
 
+// Free space and the write test change under the user's feet (a download, a
+// permission granted): the folders page asks again this often while it shows.
+inline constexpr double kFolderRefreshSeconds = 3.0;
+
 // What the folders page shows of a folder: asked when the folder changes and
-// again every few seconds, never on every frame.
+// again every kFolderRefreshSeconds, never on every frame.
 struct FolderFacts {
   std::filesystem::path folder;       // the folder they describe; empty: never asked
   double asked_at = 0.0;              // the interface's clock at the last question

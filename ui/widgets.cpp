@@ -183,6 +183,8 @@ void FinishPageFocus(Ui& ui) {
   ImGui::SetNavCursorVisible(true);
 }
 
+ImGuiID FocusedItem() { return GImGui->NavId; }
+
 void PadHints() {
   if ((ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return;
   ImGui::Spacing();

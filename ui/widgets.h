@@ -63,6 +63,9 @@ void StartPageFocus(Ui& ui);
 // primary button gives the focus to its first item that can take it.
 void FinishPageFocus(Ui& ui);
 
+// The item that has the keyboard and pad focus (an ImGuiID); 0 when none.
+ImGuiID FocusedItem();
+
 // A line of what the pad's buttons do, shown while one is connected.
 void PadHints();
 

@@ -35,4 +35,17 @@ TEST(WaitBeforeFrame, DrawsAfterInputTicksWhileBusyAndOtherwiseWaits) {
   EXPECT_EQ(WaitBeforeFrame(pacing, 10.67, true, true), 30u);
 }
 
+// The folders page asks about its folders every few seconds: idle, it is
+// still drawn that often, and no more.
+TEST(WaitBeforeFrame, APageThatRefreshesIsDrawnAtItsPeriodEvenIdle) {
+  FramePacing pacing;
+  pacing.last_message = 0.0;
+  pacing.last_frame = 10.0;
+  EXPECT_EQ(WaitBeforeFrame(pacing, 11.0, false, false, 3.0), 2000u);
+  EXPECT_EQ(WaitBeforeFrame(pacing, 13.0, false, false, 3.0), 0u);
+  EXPECT_EQ(WaitBeforeFrame(pacing, 10.1, true, false, 3.0), 100u);  // busy frames come first
+  EXPECT_EQ(WaitBeforeFrame(pacing, 11.0, false, true, 3.0), 50u);   // so does the pad's poll
+  EXPECT_EQ(WaitBeforeFrame(pacing, 11.0, false, false), kWaitForMessage);
+}
+
 }  // namespace

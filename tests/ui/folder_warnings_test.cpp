@@ -25,6 +25,7 @@ constexpr const char* kDropbox = "Ce dossier est synchronisé par Dropbox :";
 constexpr const char* kGoogleDrive = "Ce dossier est synchronisé par Google Drive :";
 constexpr const char* kICloud = "Ce dossier est synchronisé par iCloud Drive :";
 constexpr const char* kFat32 = "Ce dossier est sur un volume FAT32 :";
+constexpr const char* kFat = "Ce dossier est sur un volume FAT :";
 constexpr const char* kExFat = "Ce dossier est sur un volume exFAT :";
 constexpr const char* kNetwork = "Ce dossier est sur un lecteur réseau :";
 constexpr const char* kRemovable = "Ce dossier est sur un disque amovible :";
@@ -51,6 +52,7 @@ TEST(FolderWarnings, EachProblemHasItsSentence) {
       {"OneDrive in other letter case", L"c:\\USERS\\marie\\onedrive\\Jeux", kLocalNtfs, {kOneDrive}},
       {"business OneDrive named with a trailing separator", L"D:\\Travail\\OneDrive - Société\\Kelb2", kLocalNtfs,
        {kOneDrive}},
+      {"that OneDrive folder itself", L"D:\\Travail\\OneDrive - Société", kLocalNtfs, {kOneDrive}},
       {"a sibling that only starts like OneDrive", L"C:\\Users\\Marie\\OneDriveArchive\\Jeux", kLocalNtfs, {}},
       {"Dropbox", L"D:\\Dropbox\\Jeux", kLocalNtfs, {kDropbox}},
       {"Dropbox in lower case", L"C:\\Users\\Marie\\dropbox\\Kelb2", kLocalNtfs, {kDropbox}},
@@ -59,6 +61,7 @@ TEST(FolderWarnings, EachProblemHasItsSentence) {
       {"iCloud Drive", L"C:\\Users\\Marie\\iCloudDrive\\Kelb2", kLocalNtfs, {kICloud}},
       {"FAT32", L"E:\\Kelb2", {L"FAT32", DriveKind::Fixed, false}, {kFat32}},
       {"exFAT", L"E:\\Kelb2", {L"exFAT", DriveKind::Fixed, false}, {kExFat}},
+      {"FAT16, as Windows names it", L"E:\\Kelb2", {L"FAT", DriveKind::Removable, false}, {kFat, kRemovable}},
       {"network drive", L"N:\\Kelb2", {L"NTFS", DriveKind::Network, false}, {kNetwork}},
       {"network share", L"\\\\serveur\\jeux\\Kelb2", {L"NTFS", DriveKind::Network, false}, {kNetwork}},
       {"removable exFAT stick", L"F:\\Kelb2", {L"exFAT", DriveKind::Removable, false}, {kExFat, kRemovable}},

@@ -104,6 +104,20 @@ TEST_F(NavigationTest, ACheckEndingOnTheDiscPageFocusesContinuerOnlyWhenAccepted
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   EXPECT_EQ(harness_.FocusedLabel(), "Choisir l'ISO…");
+
+  // Moved to "Retour" during a long check, the focus stays there: a Return
+  // pressed as the check ends must not start a build.
+  const fs::path image = ReferenceDisc();
+  ui_.iso_path = image;
+  ui_.iso_check.reset();
+  HoldCheckOf(image);
+  Frame();
+  ASSERT_TRUE(harness_.MoveFocusTo("Retour", ImGuiKey_Tab, ui_));
+  ReleaseCheck();
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  EXPECT_TRUE(ui_.iso_check && ui_.iso_check->ok);
+  EXPECT_EQ(harness_.FocusedLabel(), "Retour");
 }
 
 TEST_F(NavigationTest, TabSpaceAndReturnWorkFromTheFirstFrameOfAPage) {

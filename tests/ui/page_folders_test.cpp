@@ -187,6 +187,8 @@ TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
   const fs::path synced = dir_.path() / L"Profil" / L"OneDrive";
   volume_fake::Get().facts_at[stick] = {L"exFAT", DriveKind::Removable, false};
   volume_fake::Get().synced_folders = {synced};
+  fs::create_directories(DefaultGame());
+  fs::create_directories(DefaultCache());
   Frame();
   EXPECT_EQ(volume_fake::Get().asked, (std::vector<fs::path>{DefaultGame(), DefaultCache()}));
   EXPECT_FALSE(harness_.Shows("Ce dossier est"));
@@ -194,10 +196,12 @@ TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
   for (int i = 0; i < 30; ++i) Frame();  // half a second
   EXPECT_EQ(volume_fake::Get().asked.size(), 2u);
   EXPECT_EQ(fake_files::Get().free_space_calls, 2);
+  EXPECT_EQ(fake_files::Get().write_tests, 2);
 
   shell_fake::Get().folder_answers.push_back(stick);
   ASSERT_TRUE(Click("Changer…"));
   ui_.settings.cache_dir = synced / L"Cache";
+  fs::create_directories(ui_.settings.cache_dir);
   Frame();
   EXPECT_EQ(volume_fake::Get().asked,
             (std::vector<fs::path>{DefaultGame(), DefaultCache(), stick, synced / L"Cache"}));
@@ -216,8 +220,10 @@ TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
 
   // The timer asks free space and the write test again, not the volume.
   const int free_space_calls = fake_files::Get().free_space_calls;
+  const int write_tests = fake_files::Get().write_tests;
   FrameAfter(3.0f);
   EXPECT_EQ(fake_files::Get().free_space_calls, free_space_calls + 2);
+  EXPECT_EQ(fake_files::Get().write_tests, write_tests + 1);  // the stick's folder does not exist
   EXPECT_EQ(volume_fake::Get().asked.size(), 4u);
 
   // A warning never blocks.
