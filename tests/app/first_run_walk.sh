@@ -137,23 +137,34 @@ wait_for() {
   done
 }
 
+# start_launcher NAME=VALUE...: starts the launcher from the walk's folder
+# with these variables for the kit's programs, and gives its window the
+# keyboard; the pointer stays off the window, so that nothing shows as hovered.
+start_launcher() {
+  (cd "$work" && exec env "$@" wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1) &
+  launcher_pid=$!
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+    fail "no window titled \"$title\""
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+  xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
+  xdotool windowfocus --sync "$window"
+}
+
+# close_launcher: Alt+F4, and the launcher must end, with status 0.
+close_launcher() {
+  keys alt+F4
+  for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close"
+  local status=0
+  wait "$launcher_pid" || status=$?
+  launcher_pid=
+  ((status == 0)) || fail "the launcher ended with $status"
+}
+
 # The game stand-in writes what it received there and exits at once; the
 # recompiler waits a little, so that the build page can be seen working.
 report="$work/jeu.txt"
-(
-  cd "$work"
-  REFKIT_GAME_REPORT=$(windows_path "$report") \
-  REFKIT_KAVRIT="sleep=4000" \
-    exec wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1
-) &
-launcher_pid=$!
-
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-  fail "no window titled \"$title\""
-# The pointer stays off the window, so that nothing shows as hovered.
-read -r screen_width screen_height < <(xdotool getdisplaygeometry)
-xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
-xdotool windowfocus --sync "$window"
+start_launcher REFKIT_GAME_REPORT="$(windows_path "$report")" REFKIT_KAVRIT="sleep=4000"
 # The window opens at 880 x 680 on a monitor at 100 %: the client area is
 # that less the frame.
 client_width=872
@@ -222,13 +233,7 @@ wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
 settle 10-bonne-course
 
 # --- Closed as a person closes it; it leaves nothing of the UI library behind.
-keys alt+F4
-for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close"
-launcher_status=0
-wait "$launcher_pid" || launcher_status=$?
-launcher_pid=
-((launcher_status == 0)) || fail "the launcher ended with $launcher_status"
+close_launcher
 [[ ! -e $app/imgui.ini && ! -e $work/imgui.ini ]] || fail "imgui.ini was written"
 
 # --- What the walk left behind.
@@ -283,15 +288,8 @@ Dossier de travail : $game_windows" "$(tr -d '\r' <"$report" | sed -n '/^Argumen
 # --- A rebuild that fails, as a person meets it: the launcher started again,
 # the recompiler stops on an instruction it does not know. Ninja names what
 # failed; the page quotes it.
-(
-  cd "$work"
-  REFKIT_KAVRIT="say=kavrit: erreur : default.xex, fonction 0x82451A30 : instruction inconnue 0x7C0004AC;exit=1" \
-    exec wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1
-) &
-launcher_pid=$!
-window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
-  fail "no window titled \"$title\" on the second start"
-xdotool windowfocus --sync "$window"
+start_launcher \
+  REFKIT_KAVRIT="say=kavrit: erreur : default.xex, fonction 0x82451A30 : instruction inconnue 0x7C0004AC;exit=1"
 
 # Ready page: "JOUER" (focused), "Reconstruire le jeu".
 settle 11-accueil
@@ -303,10 +301,7 @@ keys Return
 settle 13-echec
 wait_for 10 "the build's failure in its log" grep -qs "^ERREUR : " "$game/construction/builder.log"
 at_size 13-echec-1280x800 1280 800
-keys alt+F4
-for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close after the failed build"
-launcher_pid=
+close_launcher
 expect "the failure's quote" "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
   "$(grep -o "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
     "$game/construction/builder.log" | head -n 1)"
