@@ -2,20 +2,12 @@
 
 #include <windows.h>
 
-#include <system_error>
-
 namespace fs = std::filesystem;
 
 std::uint64_t FreeSpace(const fs::path& path) {
   // The folders page shows the room a folder will have before it is created.
-  fs::path existing = path;
-  while (!existing.empty()) {
-    std::error_code ec;
-    (void)fs::status(existing, ec);
-    if (!ec) break;
-    if (!existing.has_parent_path() || existing.parent_path() == existing) break;
-    existing = existing.parent_path();
-  }
+  const fs::path existing = NearestExisting(path);
+  if (existing.empty()) return 0;
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(existing.c_str(), &available, nullptr, nullptr)) return 0;
   return available.QuadPart;

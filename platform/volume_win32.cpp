@@ -4,21 +4,12 @@
 
 #include <iterator>
 #include <string>
-#include <system_error>
+
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path NearestExisting(fs::path path) {
-  while (!path.empty()) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) break;
-    if (!path.has_parent_path() || path.parent_path() == path) break;
-    path = path.parent_path();
-  }
-  return path;
-}
 
 DriveKind KindOf(UINT type) {
   switch (type) {
