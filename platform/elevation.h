@@ -6,20 +6,19 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
 
-// Exit codes of the preparation mode besides 0 (done) and the rights tool's
-// own failures.
-constexpr int kPrepareNotAFolder = 2;    // not a folder after the creation attempt, or refused
-constexpr int kPrepareToolNotStarted = 3;
+#include "platform/folder_grant.h"
 
 // Asks Windows for consent (owned by `owner`) and runs the preparation mode on
 // `folder`, blocking until it ends. True only when it succeeded and the
-// folder is writable now. A place the preparation would refuse gets no prompt.
-bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder);
+// folder is writable now. A place the preparation would refuse gets no
+// prompt; `refusal` then says why in French, as it does when the elevated copy
+// refused it. It stays empty when the user declined or the preparation failed.
+bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder, std::string& refusal);
 
 // The preparation mode itself, run elevated: creates `folder`, then grants
 // the Users group modify rights on it, inherited by what is made in it later.
-// Returns the process exit code. The places IsGrantRefused names, and an
-// existing folder that is neither empty nor this game's install, are refused
-// untouched.
+// Returns the process exit code. What GrantRefusal names is refused
+// untouched, and so is an existing folder that is not this game's install.
 int PrepareDir(const std::filesystem::path& folder);

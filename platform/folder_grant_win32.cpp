@@ -3,50 +3,42 @@
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <aclapi.h>
 
 #include <cwchar>
 #include <optional>
 #include <vector>
 
-#include "config/install_marker.h"
-#include "platform/command_line.h"
+#include "platform/held_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// GetFinalPathNameByHandleW answers in the long form: "\\?\C:\x" or
-// "\\?\UNC\server\share\x".
-std::wstring WithoutLongPrefix(const std::wstring& path) {
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
-  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
-}
-
 // Where an existing entry really is: links and junctions followed, short
 // names expanded. Nothing when it cannot be opened.
 std::optional<fs::path> FinalPath(const fs::path& existing) {
-  HANDLE handle = CreateFileW(existing.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  CloseHandle(handle);
-  if (length == 0 || length >= buffer.size()) return std::nullopt;
-  buffer.resize(length);
-  return fs::path(WithoutLongPrefix(buffer));
+  const UniqueHandle handle(CreateFileW(existing.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  return FinalPathOf(handle.get());
 }
 
 // `path` made absolute the way Windows itself reads it ("/" turned into "\",
-// "." and ".." removed before the file system is asked), with its longest
-// existing part replaced by its final path.
-fs::path ResolvedPath(const fs::path& path) {
-  fs::path absolute = path;
+// "." and ".." removed before the file system is asked).
+std::wstring FullPath(const fs::path& path) {
   std::wstring buffer(32768, L'\0');
   const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-  if (length > 0 && length < buffer.size()) absolute = buffer.substr(0, length);
+  if (length == 0 || length >= buffer.size()) return path.wstring();
+  buffer.resize(length);
+  return buffer;
+}
+
+// `path` made absolute, with its longest existing part replaced by its final
+// path.
+fs::path ResolvedPath(const fs::path& path) {
+  const fs::path absolute = FullPath(path);
 
   fs::path existing = absolute;
   std::vector<fs::path> missing;  // innermost last
@@ -60,32 +52,6 @@ fs::path ResolvedPath(const fs::path& path) {
     if (!existing.filename().empty()) missing.push_back(existing.filename());
     existing = existing.parent_path();
   }
-}
-
-// The path's parts as Windows compares them; a trailing separator is no part.
-std::vector<std::wstring> Parts(const fs::path& path) {
-  std::vector<std::wstring> parts;
-  for (const fs::path& part : path) {
-    if (!part.empty()) parts.push_back(part.wstring());
-  }
-  return parts;
-}
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
-// True when `path` is `folder`, or lies inside it when `or_inside` is set.
-// Both are resolved.
-bool IsAt(const fs::path& path, const fs::path& folder, bool or_inside) {
-  const std::vector<std::wstring> p = Parts(path);
-  const std::vector<std::wstring> f = Parts(folder);
-  if (f.empty() || p.size() < f.size() || (!or_inside && p.size() != f.size())) return false;
-  for (size_t i = 0; i < f.size(); ++i) {
-    if (!SameName(p[i], f[i])) return false;
-  }
-  return true;
 }
 
 bool IsVolumeRoot(const fs::path& resolved) {
@@ -154,16 +120,92 @@ bool IsGrantRefused(const fs::path& folder) {
   return IsAt(resolved, ResolvedPath(*profiles), true) && !IsAt(resolved, ResolvedPath(*own), true);
 }
 
-bool HoldsOnlyWhatMayBeOpened(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return false;
-  if (it == fs::directory_iterator()) return true;
-  std::vector<InstalledFile> files;
-  return ReadInstallMarker(folder, files);
+bool IsNetworkPath(const fs::path& folder) {
+  const std::wstring& text = folder.native();
+  const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+  if (text.size() >= 2 && separator(text[0]) && separator(text[1])) return true;
+  // A letter mapped to a share, or given by subst to one.
+  if (text.size() >= 2 && text[1] == L':') {
+    const std::wstring root = text.substr(0, 2) + L"\\";
+    if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE) return true;
+  }
+  return ResolvedPath(folder).native().rfind(L"\\\\", 0) == 0;
 }
 
-std::wstring GrantCommandLine(const fs::path& system_folder, const fs::path& folder) {
-  return QuoteCommandLine({(system_folder / L"icacls.exe").wstring(), folder.wstring(), L"/grant",
-                           L"*S-1-5-32-545:(OI)(CI)M", L"/Q"});
+std::string GrantRefusal(const fs::path& folder) {
+  if (IsNetworkPath(folder)) {
+    return "Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque de cet ordinateur.";
+  }
+  if (IsGrantRefused(folder)) {
+    return "Ce dossier appartient à Windows ou à tous les utilisateurs, et le lanceur ne l'ouvre pas à tous : "
+           "choisis un nouveau dossier à part, par exemple Kelb2PC sous Program Files.";
+  }
+  HeldFolder held;
+  std::string why;
+  // What cannot be opened with the user's rights is left for the elevated
+  // copy to judge.
+  if (!HoldFolder(FullPath(folder), false, held, why)) return held.unopened ? "" : why;
+  if (!held.whole) return "";
+  std::vector<HeldFile> files;
+  return HoldInstallFiles(held.folder(), files, why) ? "" : why;
+}
+
+bool GrantUsersModify(const GrantTarget& target) {
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(target.handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  BYTE users[SECURITY_MAX_SID_SIZE];
+  DWORD users_size = sizeof users;
+  bool granted = false;
+  if (CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &users_size)) {
+    EXPLICIT_ACCESSW entry{};
+    entry.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;  // "modify"
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = target.folder ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(users);
+    PACL updated_dacl = nullptr;
+    if (SetEntriesInAclW(1, &entry, dacl, &updated_dacl) == ERROR_SUCCESS) {
+      // Set on this handle alone: SetSecurityInfo would also rewrite the
+      // rights of what the folder already holds, reaching each entry by its
+      // name again.
+      SECURITY_DESCRIPTOR updated;
+      granted = InitializeSecurityDescriptor(&updated, SECURITY_DESCRIPTOR_REVISION) &&
+                SetSecurityDescriptorDacl(&updated, TRUE, updated_dacl, FALSE) &&
+                SetKernelObjectSecurity(target.handle, DACL_SECURITY_INFORMATION, &updated);
+      LocalFree(updated_dacl);
+    }
+  }
+  LocalFree(descriptor);
+  return granted;
+}
+
+int PrepareHeldFolder(const fs::path& folder, GrantFunction grant) {
+  // Judged before anything is created: a refused place stays as it was.
+  if (IsNetworkPath(folder) || IsGrantRefused(folder)) return kPrepareNotAFolder;
+  const fs::path expected = ResolvedPath(folder);
+  HeldFolder held;
+  std::string why;
+  if (!HoldFolder(FullPath(folder), true, held, why)) return kPrepareNotAFolder;
+
+  // Judged again on where the held folder really is, now that nothing on its
+  // way can change any more.
+  const std::optional<fs::path> final_path = FinalPathOf(held.folder());
+  if (!final_path || !IsAt(*final_path, expected, false) || IsGrantRefused(*final_path)) return kPrepareNotAFolder;
+  // A folder this run did not create is opened only when it is this game's
+  // install: the grant would let every user replace what it holds, and add
+  // files beside it that another program may load.
+  std::vector<HeldFile> files;
+  if (!held.created && !HoldInstallFiles(held.folder(), files, why)) return kPrepareNotAFolder;
+
+  if (!grant({held.folder(), *final_path, true})) return kPrepareGrantFailed;
+  for (const HeldFile& file : files) {
+    const std::optional<fs::path> file_path = FinalPathOf(file.handle.get());
+    if (!file_path || !grant({file.handle.get(), *file_path, false})) return kPrepareGrantFailed;
+  }
+  return kPrepared;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // Every child process the launcher starts: a build tool run hidden inside a
-// job with its merged output read through one pipe, the game started on its
-// own, and a short helper waited for.
+// job with its merged output read through one pipe, and the game started on
+// its own.
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,3 @@ void ReadPipe(void* pipe, const OutputCallback& on_output);
 // with its own window and the launcher's environment. True when the process
 // was created; it is neither waited for nor tracked.
 bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);
-
-// Runs `command_line` without a window and waits for it: its exit code (1 when
-// it cannot be read), or nothing when it could not be started.
-std::optional<int> RunHiddenAndWait(std::wstring command_line);

@@ -103,12 +103,13 @@ bool FolderReady(const fs::path& folder) {
 }
 
 // Creates the folder with the user's rights, and asks Windows for more only
-// when that is not enough. False when the folder is still not usable.
-bool PrepareFolder(const Ui& ui, const fs::path& folder) {
+// when that is not enough. False when the folder is still not usable;
+// `refusal` then says why when the preparation refused it.
+bool PrepareFolder(const Ui& ui, const fs::path& folder, std::string& refusal) {
   std::error_code ec;
   fs::create_directories(folder, ec);  // the readiness test below says what went wrong
   if (FolderReady(folder)) return true;
-  return PrepareDirElevated(ui.hwnd, folder);
+  return PrepareDirElevated(ui.hwnd, folder, refusal);
 }
 
 void ValidateAndContinue(Ui& ui) {
@@ -116,10 +117,12 @@ void ValidateAndContinue(Ui& ui) {
   const Layout chosen = MakeLayout(ui.root, ui.settings);
   const std::pair<const fs::path*, const char*> folders[] = {{&chosen.game, "du jeu"}, {&chosen.cache, "du cache"}};
   for (const auto& [folder, word] : folders) {
-    if (PrepareFolder(ui, *folder)) continue;
+    std::string refusal;
+    if (PrepareFolder(ui, *folder, refusal)) continue;
     ui.folder_error = std::string("Le dossier ") + word + " n'a pas pu être préparé : " +
-                      WideToUtf8(folder->wstring()) +
-                      ". Accepte la demande d'autorisation de Windows, ou choisis un autre dossier.";
+                      WideToUtf8(folder->wstring()) + ". " +
+                      (refusal.empty() ? "Accepte la demande d'autorisation de Windows, ou choisis un autre dossier."
+                                       : refusal);
     return;
   }
 

@@ -13,8 +13,10 @@ void Reset() { Get() = Elevation{}; }
 
 }  // namespace elevation_fake
 
-bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder) {
+bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder, std::string& refusal) {
   elevation_fake::Elevation& elevation = elevation_fake::Get();
   elevation.requests.push_back({owner, folder});
-  return elevation.answer(folder);
+  const bool prepared = elevation.answer(folder);
+  refusal = prepared ? "" : elevation.refusal;
+  return prepared;
 }

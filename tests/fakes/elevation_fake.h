@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace elevation_fake {
@@ -21,6 +22,8 @@ struct Elevation {
   // What the prompt and the preparation come to for a folder; by default the
   // user declines.
   std::function<bool(const std::filesystem::path&)> answer = [](const std::filesystem::path&) { return false; };
+  std::string refusal;  // why a folder was refused, when `answer` is false
+
   std::vector<Request> requests;
 };
 

@@ -1,7 +1,8 @@
-// Folder preparation: the places it refuses, the grant it runs, and the
-// elevated re-run of this very program in its preparation mode. Under Wine
-// "runas" starts without a prompt and icacls.exe changes nothing, so the
-// rights themselves are checked through the command line only.
+// Folder preparation: the places it refuses, what it grants and through
+// which handle, and the elevated re-run of this very program in its
+// preparation mode. Under Wine "runas" starts without a prompt and rights set
+// on a file are not kept, so the grant is checked by recording what it is
+// given: the handle, where that handle leads, and which file it is.
 #include "platform/elevation.h"
 
 #include <windows.h>
@@ -12,21 +13,25 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/install_marker.h"
-
+#include "config/text.h"
+#include "disc/sha1.h"
 #include "platform/command_line.h"
 #include "platform/folder_grant.h"
-#include "platform/process.h"
+#include "platform/held_folder.h"
+#include "support/processes.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 fs::path WindowsFolder() {
   wchar_t buffer[MAX_PATH];
@@ -74,14 +79,6 @@ fs::path TestProgramFolder() {
   std::wstring buffer(32768, L'\0');
   buffer.resize(GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size())));
   return fs::path(buffer).parent_path();
-}
-
-std::vector<std::wstring> SplitBack(const std::wstring& line) {
-  int count = 0;
-  wchar_t** argv = CommandLineToArgvW(line.c_str(), &count);
-  std::vector<std::wstring> args(argv, argv + count);
-  LocalFree(argv);
-  return args;
 }
 
 TEST(IsGrantRefused, RefusesVolumeRootsTheWindowsFolderAndProgramFilesThemselves) {
@@ -140,7 +137,7 @@ class LinkToWindowsTest : public ::testing::Test {
       link_ = dir_.path() / L"lien vers windows";
       const std::wstring command = QuoteCommandLine(
           {(SystemFolder() / L"cmd.exe").wstring(), L"/c", L"mklink", L"/J", link_.wstring(), WindowsFolder().wstring()});
-      ASSERT_EQ(RunHiddenAndWait(command), 0);
+      ASSERT_EQ(RunAndWait(command), 0);
     }
     ASSERT_TRUE(fs::is_directory(link_ / L"System32")) << link_ << " does not lead to the Windows folder";
   }
@@ -156,34 +153,74 @@ TEST_F(LinkToWindowsTest, IsJudgedByWhereItLeads) {
   EXPECT_FALSE(fs::exists(WindowsFolder() / name));
 }
 
-TEST(GrantCommandLine, FolderWithSpacesAndFinalBackslashStaysOneArgument) {
-  const std::wstring line = GrantCommandLine(L"C:\\Windows\\System32", L"C:\\Program Files\\Kelb 2\\");
-  EXPECT_EQ(line,
-            L"C:\\Windows\\System32\\icacls.exe \"C:\\Program Files\\Kelb 2\\\\\" /grant *S-1-5-32-545:(OI)(CI)M /Q");
-  EXPECT_THAT(SplitBack(line), ElementsAre(L"C:\\Windows\\System32\\icacls.exe", L"C:\\Program Files\\Kelb 2\\",
-                                           L"/grant", L"*S-1-5-32-545:(OI)(CI)M", L"/Q"));
+// What the grant was given, recorded instead of set (Wine keeps no rights).
+struct Granted {
+  fs::path final_path;
+  bool folder = false;
+  DWORD volume = 0;
+  ULONGLONG file_index = 0;
+};
+
+struct GrantLog {
+  std::vector<Granted> granted;
+  std::function<void()> before;  // runs first, as a slow grant would let time pass
+};
+
+GrantLog& Log() {
+  static GrantLog log;
+  return log;
 }
 
-TEST(GrantCommandLine, SystemFolderWithSpacesIsQuoted) {
-  // Unquoted, CreateProcessW would look for "C:\Mon.exe" first.
-  const std::wstring line = GrantCommandLine(L"C:\\Mon Windows\\System32", L"D:\\Jeux");
-  EXPECT_EQ(SplitBack(line).front(), L"C:\\Mon Windows\\System32\\icacls.exe");
+bool RecordGrant(const GrantTarget& target) {
+  if (Log().before) Log().before();
+  BY_HANDLE_FILE_INFORMATION information{};
+  GetFileInformationByHandle(target.handle, &information);
+  Log().granted.push_back({target.final_path, target.folder, information.dwVolumeSerialNumber,
+                           (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow});
+  return true;
 }
 
-TEST(RunHiddenAndWait, GivesTheToolsOwnExitCode) {
-  EXPECT_EQ(RunHiddenAndWait(QuoteCommandLine({(SystemFolder() / L"cmd.exe").wstring(), L"/c", L"exit 5"})), 5);
+// Which file `path` is, links followed.
+std::pair<DWORD, ULONGLONG> FileIdentity(const fs::path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION information{};
+  GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  return {information.dwVolumeSerialNumber,
+          (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-TEST(RunHiddenAndWait, GivesNothingWhenTheToolCannotStart) {
-  TempDir dir;
-  EXPECT_EQ(RunHiddenAndWait(QuoteCommandLine({(dir.path() / L"icacls.exe").wstring(), L"x"})), std::nullopt);
-}
+class PrepareDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Log() = {}; }
+  void TearDown() override { Log() = {}; }
 
-TEST(PrepareDir, CreatesMissingParentsAndSucceeds) {
-  TempDir dir;
-  const fs::path folder = dir.path() / L"Jeux vidéo" / L"Kelb 2";
-  EXPECT_EQ(PrepareDir(folder), 0);
+  int Prepare(const fs::path& folder) { return PrepareHeldFolder(folder, RecordGrant); }
+
+  std::vector<fs::path> GrantedPaths() const {
+    std::vector<fs::path> paths;
+    for (const Granted& g : Log().granted) paths.push_back(g.final_path);
+    return paths;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(PrepareDirTest, NewFolderAndItsMissingParentsAreCreatedAndOnlyItIsGranted) {
+  const fs::path folder = dir_.path() / L"Jeux vidéo" / L"Kelb 2";
+  EXPECT_EQ(Prepare(folder.wstring() + L"\\"), kPrepared);
   EXPECT_TRUE(fs::is_directory(folder));
+  ASSERT_EQ(Log().granted.size(), 1u);
+  EXPECT_EQ(Log().granted[0].final_path, folder);
+  EXPECT_TRUE(Log().granted[0].folder);
+  EXPECT_EQ(std::make_pair(Log().granted[0].volume, Log().granted[0].file_index), FileIdentity(folder));
+  EXPECT_EQ(GrantRefusal(dir_.path() / L"autre"), "");
+}
+
+TEST_F(PrepareDirTest, TheRealGrantIsSetThroughTheHandle) {
+  EXPECT_EQ(PrepareDir(dir_.path() / L"jeu"), kPrepared);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / L"jeu"));
 }
 
 // The outermost part of `path` that does not exist, or nothing.
@@ -198,11 +235,15 @@ fs::path FirstMissing(const fs::path& path) {
 
 // Places that would let any local user plant programs others run, once open
 // to every user; relative paths, read against wherever the elevated copy
-// happens to start.
-TEST(PrepareDir, HostilePathsAreRefusedAndNothingIsCreated) {
+// happens to start; network and device spellings, which can name a protected
+// local folder under another name.
+TEST_F(PrepareDirTest, HostilePathsAreRefusedAndNothingIsCreatedOrGranted) {
   const std::wstring unique = UniqueName();
   const fs::path profiles = KnownFolder(FOLDERID_UserProfiles);
   const fs::path common_files = KnownFolder(FOLDERID_ProgramFilesCommon);
+  const std::wstring local = (dir_.path() / unique).wstring();  // "C:\users\…\Temp\kelb2-test-…"
+  const std::wstring drive = local.substr(0, 1);
+  const std::wstring after_drive = local.substr(3);
   const struct {
     const char* name;
     fs::path path;
@@ -228,90 +269,322 @@ TEST(PrepareDir, HostilePathsAreRefusedAndNothingIsCreated) {
       {"Relative", unique},
       {"DriveRelative", L"C:" + unique},
       {"RootRelative", L"\\" + unique},
+      {"AdministrativeShare", L"\\\\localhost\\" + drive + L"$\\" + after_drive},
+      {"AdministrativeShareByAddress", L"\\\\127.0.0.1\\" + drive + L"$\\" + after_drive},
+      {"AdministrativeShareWithSlashes", L"//localhost/" + drive + L"$/" + after_drive},
+      {"LongUnc", L"\\\\?\\UNC\\localhost\\" + drive + L"$\\" + after_drive},
+      {"LongLocal", L"\\\\?\\" + local},
+      {"Device", L"\\\\.\\" + local},
+      {"NtObject", L"\\??\\" + local},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.path.empty());
     const fs::path missing = FirstMissing(c.path);
-    EXPECT_TRUE(IsGrantRefused(c.path)) << c.path;
+    EXPECT_NE(GrantRefusal(c.path), "") << c.path;
+    EXPECT_EQ(Prepare(c.path), kPrepareNotAFolder) << c.path;
     EXPECT_EQ(PrepareDir(c.path), kPrepareNotAFolder) << c.path;
     if (!missing.empty()) {
       EXPECT_FALSE(fs::exists(missing)) << missing << " was created";
     }
+    EXPECT_FALSE(fs::exists(local)) << "created through " << c.path;
+    EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
   }
 }
 
-// The grant reaches what is inside: only a folder with nothing in it, or this
-// game's own install, may be opened.
-TEST(PrepareDir, ExistingFolderOnlyWhenEmptyOrThisGamesInstall) {
-  const std::string marker = InstallMarkerText({{"kelb2.exe", 3, std::string(40, 'a')}});
+// A folder the preparation did not create, empty or not, is where another
+// program may load plug-ins from: only this game's own install is opened.
+TEST_F(PrepareDirTest, ExistingEmptyFolderBelowProgramFilesIsRefused) {
+  const fs::path vendor = KnownFolder(FOLDERID_ProgramFiles) / UniqueName();
+  const fs::path plugins = vendor / L"plugins";
+  ASSERT_TRUE(fs::create_directories(plugins));
+  EXPECT_NE(GrantRefusal(plugins), "");
+  EXPECT_EQ(Prepare(plugins), kPrepareNotAFolder);
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+  std::error_code ec;
+  fs::remove_all(vendor, ec);
+}
+
+std::string Sha1Of(const std::string& content) {
+  return Sha1Hex({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+}
+
+// The files of an install as the launcher leaves them, and the marker that
+// lists them.
+struct InstallFile {
+  std::wstring name;
+  std::string content;
+  bool listed = true;
+};
+
+const std::vector<InstallFile>& GameInstall() {
+  static const std::vector<InstallFile> files = {
+      {L"kelb2.exe", "MZ le jeu"},
+      {L"SDL2.dll", "MZ une bibliothèque"},
+      {L"gamecontrollerdb.txt", "manettes"},
+      {L"kelb2.toml", "[title]\ngame_root = \"D:/Kelb 2.iso\"\n", false},
+      {L"nvngx_dlss.dll", "MZ dlss", false},
+  };
+  return files;
+}
+
+std::string MarkerFor(const std::vector<InstallFile>& files) {
+  std::vector<InstalledFile> listed;
+  for (const InstallFile& f : files) {
+    if (f.listed) listed.push_back({WideToUtf8(f.name), f.content.size(), Sha1Of(f.content)});
+  }
+  return InstallMarkerText(listed);
+}
+
+void Lay(const fs::path& folder, const std::vector<InstallFile>& files) {
+  for (const InstallFile& f : files) WriteFile(folder / f.name, f.content);
+}
+
+TEST_F(PrepareDirTest, ThisGamesVerifiedInstallIsGrantedFileByFileAndItsBuildFolderLeftAlone) {
+  const fs::path folder = dir_.path() / L"Kelb2PC";
+  Lay(folder, GameInstall());
+  WriteFile(folder / kInstallMarkerName, MarkerFor(GameInstall()));
+  WriteFile(folder / L"construction" / L"builder.log", "journal");
+
+  EXPECT_EQ(GrantRefusal(folder), "");
+  EXPECT_EQ(Prepare(folder), kPrepared);
+  std::vector<fs::path> expected = {folder, folder / kInstallMarkerName};
+  for (const InstallFile& f : GameInstall()) expected.push_back(folder / f.name);
+  EXPECT_THAT(GrantedPaths(), UnorderedElementsAreArray(expected));
+  ASSERT_FALSE(Log().granted.empty());
+  EXPECT_TRUE(Log().granted[0].folder);
+  for (size_t i = 1; i < Log().granted.size(); ++i) EXPECT_FALSE(Log().granted[i].folder);
+}
+
+TEST_F(PrepareDirTest, ExistingFolderThatIsNotExactlyThisGamesInstallIsRefused) {
+  std::vector<InstallFile> changed = GameInstall();
+  changed[1].content = "MZ une autre bibliothèque";  // SDL2.dll replaced since, same listing
+  std::vector<InstallFile> without_game(GameInstall().begin() + 1, GameInstall().end());
+  const std::string marker = MarkerFor(GameInstall());
+  const std::string service = "MZ le service d'un autre programme";
   const struct {
     const char* name;
-    std::vector<std::pair<std::wstring, std::string>> files;
-    int exit_code;
+    std::vector<InstallFile> files;
+    std::string marker;
   } cases[] = {
-      {"Empty", {}, 0},
-      {"ThisGamesInstall", {{kInstallMarkerName, marker}, {L"kelb2.exe", "exe"}, {L"kelb2.toml", "[app]\n"}}, 0},
-      {"SomeoneElsesFiles", {{L"kelb2.toml", "[app]\n"}}, kPrepareNotAFolder},
-      {"MarkerCutShort", {{kInstallMarkerName, marker.substr(0, marker.size() - 1)}}, kPrepareNotAFolder},
-      {"OnlyAnEmptySubfolder", {{L"dossier\\", ""}}, kPrepareNotAFolder},
+      {"Empty", {}, ""},
+      {"ForgedMarkerBesideAnotherProgramsFiles",
+       {{L"service.dll", service}, {L"kelb2.exe", "MZ"}},
+       InstallMarkerText({{"kelb2.exe", 2, Sha1Of("MZ")}})},
+      {"ListedWithAnotherSha1",
+       {{L"service.dll", service}, {L"kelb2.exe", "MZ"}},
+       InstallMarkerText({{"kelb2.exe", 2, Sha1Of("MZ")}, {"service.dll", service.size(), std::string(40, 'a')}})},
+      {"ListedFileChangedSince", changed, marker},
+      {"ListedFileMissing", {GameInstall()[0]}, marker},
+      {"MarkerThatDoesNotNameTheGame", without_game, MarkerFor(without_game)},
+      {"MarkerCutShort", GameInstall(), marker.substr(0, marker.size() - 1)},
+      {"MarkerOnly", {}, InstallMarkerText({})},
+      {"AnotherProgramsFolderBesideTheGame", GameInstall(), marker},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
-    const fs::path folder = dir.path() / L"jeu";
-    fs::create_directory(folder);
-    for (const auto& [name, content] : c.files) {
-      if (name.back() == L'\\') {
-        fs::create_directory(folder / name);
-      } else {
-        WriteFile(folder / name, content);
-      }
-    }
-    EXPECT_EQ(PrepareDir(folder), c.exit_code);
-    for (const auto& [name, content] : c.files) {
-      if (name.back() != L'\\') {
-        EXPECT_EQ(ReadFile(folder / name), content) << name;
-      }
-    }
+    Log() = {};
+    const fs::path folder = dir_.path() / (L"jeu-" + Utf8ToWide(c.name));
+    fs::create_directories(folder);
+    Lay(folder, c.files);
+    if (!c.marker.empty()) WriteFile(folder / kInstallMarkerName, c.marker);
+    if (std::string(c.name) == "AnotherProgramsFolderBesideTheGame") fs::create_directory(folder / L"plugins");
+
+    EXPECT_NE(GrantRefusal(folder), "");
+    EXPECT_EQ(Prepare(folder), kPrepareNotAFolder);
+    EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+    for (const InstallFile& f : c.files) EXPECT_EQ(ReadFile(folder / f.name), f.content) << f.name;
   }
 }
 
-TEST(PrepareDir, FileOrPathThroughAFileIsNotAFolder) {
-  TempDir dir;
-  WriteFile(dir.path() / L"image.iso", "iso");
-  EXPECT_EQ(PrepareDir(dir.path() / L"image.iso"), kPrepareNotAFolder);
-  EXPECT_EQ(PrepareDir(dir.path() / L"image.iso" / L"jeu"), kPrepareNotAFolder);
-  EXPECT_EQ(ReadFile(dir.path() / L"image.iso"), "iso");
+TEST_F(PrepareDirTest, ListedFileWithAnotherNameElsewhereIsRefused) {
+  const fs::path folder = dir_.path() / L"Kelb2PC";
+  Lay(folder, GameInstall());
+  WriteFile(folder / kInstallMarkerName, MarkerFor(GameInstall()));
+  // The same file under a second name outside the folder: granting it would
+  // open the other one too.
+  ASSERT_TRUE(CreateHardLinkW((dir_.path() / L"ailleurs.dll").c_str(), (folder / L"SDL2.dll").c_str(), nullptr));
+  EXPECT_NE(GrantRefusal(folder), "");
+  EXPECT_EQ(Prepare(folder), kPrepareNotAFolder);
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
 }
 
-TEST(PrepareDir, RefusedPlacesAreLeftUntouched) {
+TEST_F(PrepareDirTest, FileOrPathThroughAFileIsNotAFolder) {
+  WriteFile(dir_.path() / L"image.iso", "iso");
+  for (const fs::path& path : {dir_.path() / L"image.iso", dir_.path() / L"image.iso" / L"jeu"}) {
+    EXPECT_EQ(GrantRefusal(path), "Le chemin désigne un fichier, pas un dossier.") << path;
+    EXPECT_EQ(Prepare(path), kPrepareNotAFolder) << path;
+  }
+  EXPECT_EQ(ReadFile(dir_.path() / L"image.iso"), "iso");
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+}
+
+TEST_F(PrepareDirTest, NamesWindowsWouldReadOtherwiseAreRefused) {
+  // Final dots and spaces are dropped by Windows before anything is opened;
+  // these names reach the file system as they are.
+  for (const wchar_t* name : {L"NUL", L"com1.txt", L"aux.log", L"jeu:flux"}) {
+    const fs::path folder = dir_.path().wstring() + L"\\" + name + L"\\x";
+    EXPECT_EQ(Prepare(folder), kPrepareNotAFolder) << folder;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
+TEST_F(PrepareDirTest, RefusedPlacesAreLeftUntouched) {
   const std::wstring name = UniqueName();
   const fs::path inside_windows = WindowsFolder() / name;
-  EXPECT_EQ(PrepareDir(inside_windows / L"jeu"), kPrepareNotAFolder);
+  EXPECT_EQ(Prepare(inside_windows / L"jeu"), kPrepareNotAFolder);
   EXPECT_FALSE(fs::exists(inside_windows)) << "created before being refused";
-  EXPECT_EQ(PrepareDir(WindowsFolder().root_path()), kPrepareNotAFolder);
-  EXPECT_EQ(PrepareDir(KnownFolder(FOLDERID_ProgramFiles)), kPrepareNotAFolder);
+  EXPECT_EQ(Prepare(WindowsFolder().root_path()), kPrepareNotAFolder);
+  EXPECT_EQ(Prepare(KnownFolder(FOLDERID_ProgramFiles)), kPrepareNotAFolder);
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+}
+
+// Under Wine, links are made on the Linux side by a Linux program, which
+// Wine starts like any other: from the Windows side they cannot be made, and
+// the Linux side ignores Windows' sharing rules, as a hostile program would.
+class LinuxSideTest : public PrepareDirTest {
+ protected:
+  void SetUp() override {
+    PrepareDirTest::SetUp();
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    unix_name_ = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unix_name_) GTEST_SKIP() << "not under Wine";
+  }
+
+  std::string Unix(const fs::path& path) {
+    char* name = unix_name_(path.c_str());
+    std::string text = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return text;
+  }
+
+  // Starts a shell script on the Linux side. Wine cannot wait on a Linux
+  // process, so the script says it ended, and how, in a file of its own.
+  fs::path StartShell(const std::string& script) {
+    const std::wstring name = L"script-" + std::to_wstring(scripts_++);
+    const fs::path file = dir_.path() / (name + L".sh");
+    const fs::path done = dir_.path() / (name + L".fin");
+    WriteFile(file, "(\n" + script + "\n)\necho $? > '" + Unix(done) + ".tmp' && mv '" + Unix(done) + ".tmp' '" +
+                        Unix(done) + "'\n");
+    std::wstring command_line = QuoteCommandLine({L"Z:\\bin\\sh", Utf8ToWide(Unix(file))});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+      CloseHandle(info.hThread);
+      CloseHandle(info.hProcess);
+    }
+    return done;
+  }
+
+  // The script's exit status once it has ended; -1 after 30 s.
+  static int WaitForShell(const fs::path& done) {
+    for (int i = 0; i < 3000 && !fs::exists(done); ++i) Sleep(10);
+    const std::string status = ReadFile(done);
+    return status.empty() ? -1 : std::stoi(status);
+  }
+
+  int RunShell(const std::string& script) { return WaitForShell(StartShell(script)); }
+
+  // A link at `link` to `target`, made and later removed on the Linux side
+  // (from the Windows side a removal would follow it into the target).
+  void LinkOnLinuxSide(const fs::path& link, const fs::path& target) {
+    ASSERT_EQ(RunShell("ln -s '" + Unix(target) + "' '" + Unix(link) + "'\n"), 0);
+    links_.push_back(link);
+  }
+
+  void TearDown() override {
+    for (const fs::path& link : links_) RunShell("rm -f '" + Unix(link) + "'\n");
+    PrepareDirTest::TearDown();
+  }
+
+  char*(CDECL* unix_name_)(const wchar_t*) = nullptr;
+  int scripts_ = 0;
+  std::vector<fs::path> links_;
+};
+
+TEST_F(LinuxSideTest, ALinkOnTheWayIsRefusedAndNothingIsMadeWhereItLeads) {
+  const fs::path target = dir_.path() / L"cible";
+  fs::create_directory(target);
+  const fs::path link = dir_.path() / L"lien";
+  LinkOnLinuxSide(link, target);
+  for (const fs::path& path : {link, link / L"jeu"}) {
+    EXPECT_NE(GrantRefusal(path), "") << path;
+    EXPECT_EQ(Prepare(path), kPrepareNotAFolder) << path;
+  }
+  EXPECT_TRUE(fs::is_empty(target));
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+}
+
+// The folder just created is swapped for a link as soon as it appears, by a
+// Linux process polling for it; the grant waits until the swap is done. It
+// must still reach the folder that was created, never what the link leads to.
+TEST_F(LinuxSideTest, AFolderSwappedForALinkAfterItsCreationNeverPassesTheGrantOn) {
+  const fs::path target = dir_.path() / L"cible";  // stands for C:\Windows
+  fs::create_directory(target);
+  const auto target_identity = FileIdentity(target);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    Log() = {};
+    const fs::path parent = dir_.path() / (L"profil-" + std::to_wstring(round));
+    fs::create_directory(parent);
+    const fs::path folder = parent / L"jeu";
+    const fs::path swapped = parent / L"echange-fait";
+    const fs::path watcher = StartShell("i=0\n"
+                                        "while [ ! -d '" + Unix(folder) + "' ]; do\n"
+                                        "  i=$((i+1)); [ $i -gt 6000 ] && exit 1; sleep 0.005\n"
+                                        "done\n"
+                                        "rm -rf '" + Unix(folder) + "' && ln -s '" + Unix(target) + "' '" +
+                                        Unix(folder) + "' && touch '" + Unix(swapped) + "'");
+    links_.push_back(folder);
+    Log().before = [&] {
+      for (int i = 0; i < 1000 && !fs::exists(swapped); ++i) Sleep(10);
+    };
+
+    const int code = Prepare(folder);
+    ASSERT_EQ(WaitForShell(watcher), 0) << "the watcher never saw the folder";
+    ASSERT_TRUE(fs::exists(swapped));
+
+    EXPECT_TRUE(code == kPrepared || code == kPrepareNotAFolder) << code;
+    for (const Granted& g : Log().granted) {
+      EXPECT_NE(std::make_pair(g.volume, g.file_index), target_identity) << "granted the link's target";
+      EXPECT_FALSE(IsAt(g.final_path, target, true)) << g.final_path;
+    }
+    EXPECT_TRUE(fs::is_empty(target));
+  }
 }
 
 TEST(PrepareDirElevated, NewFolderWithSpacesAndFinalBackslashIsCreatedAndWritable) {
   TempDir dir;
   const fs::path folder = dir.path().wstring() + L"\\Jeux vidéo\\Kelb 2\\";
-  EXPECT_TRUE(PrepareDirElevated(nullptr, folder));
+  std::string refusal;
+  EXPECT_TRUE(PrepareDirElevated(nullptr, folder, refusal));
+  EXPECT_EQ(refusal, "");
   EXPECT_TRUE(fs::is_directory(dir.path() / L"Jeux vidéo" / L"Kelb 2"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "the folder name reached the elevated copy altered";
 }
 
-TEST(PrepareDirElevated, ExistingFileFails) {
+TEST(PrepareDirElevated, RefusalsSayWhyWithoutStartingTheElevatedCopy) {
   TempDir dir;
   WriteFile(dir.path() / L"image.iso", "iso");
-  EXPECT_FALSE(PrepareDirElevated(nullptr, dir.path() / L"image.iso"));
-}
-
-TEST(PrepareDirElevated, RefusedPlaceFailsWithoutCreatingAnything) {
+  WriteFile(dir.path() / L"autre" / L"service.dll", "MZ");
   const fs::path inside_windows = WindowsFolder() / UniqueName();
-  EXPECT_FALSE(PrepareDirElevated(nullptr, inside_windows));
+  const struct {
+    fs::path folder;
+    const char* says;
+  } cases[] = {
+      {dir.path() / L"image.iso", "un fichier, pas un dossier"},
+      {inside_windows, "appartient à Windows"},
+      {L"\\\\localhost\\C$\\Jeux", "réseau"},
+      {dir.path() / L"autre", "ne contient pas le jeu"},
+  };
+  for (const auto& c : cases) {
+    std::string refusal;
+    EXPECT_FALSE(PrepareDirElevated(nullptr, c.folder, refusal)) << c.folder;
+    EXPECT_THAT(refusal, ::testing::HasSubstr(c.says)) << c.folder;
+  }
   EXPECT_FALSE(fs::exists(inside_windows));
 }
 

@@ -147,6 +147,20 @@ TEST_F(PageFoldersTest, DecliningElevationForTheGameFolderStopsThere) {
   EXPECT_TRUE(SameColor(*color, kError));
 }
 
+// A folder the preparation refuses says why instead of asking to accept a
+// prompt that never came.
+TEST_F(PageFoldersTest, RefusedFolderSaysWhy) {
+  fake_files::Get().unwritable = {DefaultGame(), DefaultCache()};
+  elevation_fake::Get().refusal = "Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque de "
+                                  "cet ordinateur.";
+  Frame();
+  ASSERT_TRUE(Click("Continuer"));
+  EXPECT_EQ(ui_.folder_error, "Le dossier du jeu n'a pas pu être préparé : " + Utf8(DefaultGame()) +
+                                  ". Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque "
+                                  "de cet ordinateur.");
+  EXPECT_EQ(ui_.page, Page::Folders);
+}
+
 // One prompt per protected folder; a prepared one is not tested again, and
 // the error of an earlier press goes away.
 TEST_F(PageFoldersTest, AcceptedElevationPreparesEachProtectedFolderOnce) {

@@ -1,0 +1,69 @@
+#pragma once
+// A folder reached the way the elevated preparation must reach it: from its
+// volume's root, one component at a time, each opened relative to the one
+// before it and held open without delete sharing until the work is done, so
+// that no component can be renamed, removed or swapped for a link meanwhile.
+// What is missing is created by the walk itself, relative to the held parent.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const {
+    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+
+struct HeldFolder {
+  std::vector<UniqueHandle> chain;  // the volume's root first, the folder last
+  bool created = false;             // the folder itself was made by this walk
+  bool whole = false;               // every component is held, up to the folder itself
+  bool unopened = false;            // refused only because a component could not be opened
+  HANDLE folder() const { return chain.empty() ? nullptr : chain.back().get(); }
+};
+
+// A file of the folder, opened relative to it.
+struct HeldFile {
+  UniqueHandle handle;
+  std::wstring name;
+};
+
+// Opens `absolute` ("X:\a\b", already made absolute by the caller) from its
+// root down; creates the missing components when `create_missing` is set,
+// else stops before the first one (the folder is then not `whole`). The last
+// component is opened for changing its rights only when it may be created.
+// False, with the reason in French, for a path that is not on a local drive
+// letter, a component that is a link, a junction, a mount point or a file, a
+// name Windows would read otherwise, or one that another program creates at
+// the same moment.
+bool HoldFolder(const std::wstring& absolute, bool create_missing, HeldFolder& held, std::string& why);
+
+// Opens an existing folder by path for reading its content, without following
+// a link at its end: the unprivileged side's own look before asking for
+// consent. Nothing when it cannot be opened.
+UniqueHandle OpenFolderToRead(const std::filesystem::path& folder);
+
+// True when `path` is `folder`, or lies inside it when `or_inside` is set,
+// the parts compared as Windows compares names.
+bool IsAt(const std::filesystem::path& path, const std::filesystem::path& folder, bool or_inside);
+
+// Where an open handle really leads, links followed and short names
+// expanded ("C:\Program Files\Kelb2PC"); nothing when it cannot be told.
+std::optional<std::filesystem::path> FinalPathOf(HANDLE handle);
+
+// For a folder that existed before: true when it holds this game's install
+// and nothing else — a valid install marker that names kelb2.exe, every file
+// it lists with the listed size and SHA-1, and besides them only the marker,
+// kelb2.toml, the DLSS files and the build folder. Each file is opened
+// relative to `folder` and checked through its handle, which is kept in
+// `files` (the build folder is neither opened nor kept). A file that is a
+// link, has other names (hard links), or belongs to the system, a service or
+// the administrators is never taken for the game's. False, with the reason
+// in French, otherwise.
+bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& why);

@@ -1,0 +1,370 @@
+#include "platform/held_folder.h"
+
+#include <aclapi.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <array>
+#include <cwchar>
+#include <cwctype>
+
+#include "config/install_marker.h"
+#include "config/text.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr NTSTATUS kStatusNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kStatusNameCollision = static_cast<NTSTATUS>(0xC0000035);
+constexpr NTSTATUS kStatusNotADirectory = static_cast<NTSTATUS>(0xC0000103);
+constexpr NTSTATUS kStatusFileIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
+
+// Walking through, listing and reading a folder; the last one of the walk is
+// also the one whose rights change.
+constexpr ACCESS_MASK kWalkAccess = FILE_TRAVERSE | FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr ACCESS_MASK kGrantAccess = READ_CONTROL | WRITE_DAC;
+// No delete sharing: while held, nothing can be renamed, removed or replaced.
+// Files are not shared for writing either, so what was checked stays so.
+constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr ULONG kFileSharing = FILE_SHARE_READ;
+
+constexpr const wchar_t* kBuildFolder = L"construction";
+// Written beside the listed files by the launcher itself: the game's settings
+// (rewritten at every start of the game) and NVIDIA's files, verified against
+// their pinned fingerprints when installed.
+constexpr std::array<const wchar_t*, 3> kUnlistedGameFiles = {L"kelb2.toml", L"nvngx_dlss.dll",
+                                                              L"nvngx_dlss_LICENSE.txt"};
+
+constexpr const char* kNotLocal =
+    "Seul un dossier sur un disque de cet ordinateur (avec une lettre de lecteur) peut être préparé : choisis-en un "
+    "autre.";
+constexpr const char* kOddName = "Le chemin contient un nom que Windows lirait autrement : choisis un autre dossier.";
+constexpr const char* kThroughLink =
+    "Le chemin passe par un lien (jonction, lien symbolique ou point de montage) : choisis le dossier réel.";
+constexpr const char* kNotAFolder = "Le chemin désigne un fichier, pas un dossier.";
+constexpr const char* kChanged =
+    "Le dossier a changé pendant sa préparation (un autre programme l'a créé ou modifié) : réessaie, ou choisis un "
+    "autre dossier.";
+constexpr const char* kCannotOpen = "Le dossier n'a pas pu être ouvert pour sa préparation.";
+constexpr const char* kNotTheGame =
+    "Ce dossier existe déjà et ne contient pas le jeu installé par le lanceur : choisis un nouveau dossier, que le "
+    "lanceur créera.";
+
+// The path's parts as Windows compares them; a trailing separator is no part.
+std::vector<std::wstring> Parts(const fs::path& path) {
+  std::vector<std::wstring> parts;
+  for (const fs::path& part : path) {
+    if (!part.empty() && part.native() != L"\\" && part.native() != L"/") parts.push_back(part.wstring());
+  }
+  return parts;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+// GetFinalPathNameByHandleW answers in the long form: "\\?\C:\x" or
+// "\\?\UNC\server\share\x".
+std::wstring WithoutLongPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+// A name the file system takes as it is written, as Windows programs would
+// read it back: the native call used here does not strip final dots and
+// spaces nor refuse device names, which would make folders that Explorer
+// cannot open, and a colon would name a stream.
+bool IsPlainName(const std::wstring& name) {
+  if (name.empty() || name == L"." || name == L".." || name.back() == L'.' || name.back() == L' ') return false;
+  for (wchar_t c : name) {
+    if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c)) return false;
+  }
+  std::wstring stem = name.substr(0, name.find(L'.'));
+  std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+    if (stem == device) return false;
+  }
+  return !(stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && std::iswdigit(stem[3]));
+}
+
+NTSTATUS OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
+                      ULONG options, UniqueHandle& opened) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<PWSTR>(name.c_str());
+  text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+  IO_STATUS_BLOCK status_block{};
+  HANDLE handle = nullptr;
+  // The link itself is opened, never what it leads to.
+  const NTSTATUS status =
+      NtCreateFile(&handle, access, &attributes, &status_block, nullptr, FILE_ATTRIBUTE_NORMAL, sharing, disposition,
+                   options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT,
+                   nullptr, 0);
+  if (NT_SUCCESS(status)) opened.reset(handle);
+  return status;
+}
+
+bool ReadInformation(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+  return GetFileInformationByHandle(handle, &information) != 0;
+}
+
+bool IsLink(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  return !ReadInformation(handle, information) || (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// A component opened relative to `parent_final` is really inside it and is
+// the one asked for. Under Wine a link made on the Linux side opens as what
+// it leads to without saying it is a link: where the handle leads tells. An
+// 8.3 name comes back in its long form.
+bool LeadsWhereAsked(HANDLE handle, const fs::path& parent_final, const std::wstring& name, fs::path& final_path) {
+  const std::optional<fs::path> final = FinalPathOf(handle);
+  if (!final || !IsAt(final->parent_path(), parent_final, false)) return false;
+  if (!SameName(final->filename().wstring(), name) && name.find(L'~') == std::wstring::npos) return false;
+  final_path = *final;
+  return true;
+}
+
+struct ListedEntry {
+  std::wstring name;
+  DWORD attributes = 0;
+};
+
+// The folder's entries, read through its handle.
+bool ListFolder(HANDLE folder, std::vector<ListedEntry>& entries) {
+  std::vector<unsigned char> buffer(64 * 1024);
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(folder, kind, buffer.data(), static_cast<DWORD>(buffer.size()))) {
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    }
+    kind = FileIdBothDirectoryInfo;
+    for (size_t at = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer.data() + at);
+      const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") entries.push_back({name, entry->FileAttributes});
+      if (entry->NextEntryOffset == 0) break;
+      at += entry->NextEntryOffset;
+    }
+  }
+}
+
+// The system, services and the administrators own what Windows and other
+// programs installed; a file of the game belongs to the user who built it.
+bool OwnedBySystem(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &descriptor) != ERROR_SUCCESS) {
+    return true;
+  }
+  bool system = !owner || !IsValidSid(owner);
+  if (!system) {
+    for (WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinLocalServiceSid, WinNetworkServiceSid,
+                                     WinBuiltinAdministratorsSid}) {
+      system = system || IsWellKnownSid(owner, type);
+    }
+    const SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    const SID_IDENTIFIER_AUTHORITY* authority = GetSidIdentifierAuthority(owner);
+    system = system || (std::equal(std::begin(nt.Value), std::end(nt.Value), std::begin(authority->Value)) &&
+                        *GetSidSubAuthorityCount(owner) > 0 &&
+                        *GetSidSubAuthority(owner, 0) == SECURITY_SERVICE_ID_BASE_RID);
+  }
+  LocalFree(descriptor);
+  return system;
+}
+
+// A file of its own: not a link, no other name, not the system's.
+bool IsPlainFile(HANDLE file, std::uint64_t& size) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!ReadInformation(file, information)) return false;
+  if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) return false;
+  if (information.nNumberOfLinks != 1) return false;
+  size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return !OwnedBySystem(file);
+}
+
+bool ReadWhole(HANDLE file, std::uint64_t size, std::string& text) {
+  constexpr std::uint64_t kLargestMarker = 1 << 20;
+  if (size > kLargestMarker) return false;
+  text.assign(static_cast<size_t>(size), '\0');
+  DWORD read = 0;
+  return size == 0 || (ReadFile(file, text.data(), static_cast<DWORD>(size), &read, nullptr) && read == size);
+}
+
+std::string Sha1Of(HANDLE file) {
+  Sha1 sha1;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return "";
+    if (read == 0) return HexDigest(sha1.Final());
+    sha1.Update(buffer.data(), read);
+  }
+}
+
+std::string Foreign(const std::wstring& name) {
+  return "Ce dossier contient « " + WideToUtf8(name) +
+         " », que le jeu n'a pas installé : choisis un nouveau dossier, que le lanceur créera.";
+}
+
+bool OpenGameFile(HANDLE folder, const std::wstring& name, UniqueHandle& file, std::uint64_t& size) {
+  const NTSTATUS status = OpenRelative(folder, name, GENERIC_READ | kGrantAccess, kFileSharing, FILE_OPEN,
+                                       FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
+  return NT_SUCCESS(status) && IsPlainFile(file.get(), size);
+}
+
+}  // namespace
+
+bool IsAt(const fs::path& path, const fs::path& folder, bool or_inside) {
+  const std::vector<std::wstring> p = Parts(path);
+  const std::vector<std::wstring> f = Parts(folder);
+  if (f.empty() || p.size() < f.size() || (!or_inside && p.size() != f.size())) return false;
+  for (size_t i = 0; i < f.size(); ++i) {
+    if (!SameName(p[i], f[i])) return false;
+  }
+  return true;
+}
+
+std::optional<fs::path> FinalPathOf(HANDLE handle) {
+  std::wstring buffer(32768, L'\0');
+  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  buffer.resize(length);
+  return fs::path(WithoutLongPrefix(buffer));
+}
+
+UniqueHandle OpenFolderToRead(const fs::path& folder) {
+  UniqueHandle handle(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  kFolderSharing | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) handle.release();
+  return handle;
+}
+
+bool HoldFolder(const std::wstring& absolute, bool create_missing, HeldFolder& held, std::string& why) {
+  held = {};
+  const auto refuse = [&](const char* reason) {
+    why = reason;
+    held.unopened = reason == kCannotOpen;
+    return false;
+  };
+  if (absolute.size() < 3 || !std::iswalpha(absolute[0]) || absolute[1] != L':' || absolute[2] != L'\\') {
+    return refuse(kNotLocal);
+  }
+  const std::wstring root = absolute.substr(0, 3);
+  const UINT drive = GetDriveTypeW(root.c_str());
+  if (drive != DRIVE_FIXED && drive != DRIVE_REMOVABLE && drive != DRIVE_RAMDISK) return refuse(kNotLocal);
+  UniqueHandle root_handle(CreateFileW(root.c_str(), kWalkAccess, kFolderSharing, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (root_handle.get() == INVALID_HANDLE_VALUE) {
+    root_handle.release();
+    return refuse(kCannotOpen);
+  }
+  // A letter given by subst leads into another drive's folder.
+  std::optional<fs::path> parent_final = FinalPathOf(root_handle.get());
+  if (!parent_final || !IsAt(*parent_final, root, false)) return refuse(kNotLocal);
+  held.chain.push_back(std::move(root_handle));
+
+  std::vector<std::wstring> names;
+  for (size_t at = 3; at < absolute.size();) {
+    const size_t end = std::min(absolute.find(L'\\', at), absolute.size());
+    if (end > at) names.push_back(absolute.substr(at, end - at));
+    at = end + 1;
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::wstring& name = names[i];
+    if (!IsPlainName(name)) return refuse(kOddName);
+    const bool last = i + 1 == names.size();
+    const ACCESS_MASK access = kWalkAccess | (last && create_missing ? kGrantAccess : 0);
+    UniqueHandle child;
+    NTSTATUS status = OpenRelative(held.folder(), name, access, kFolderSharing, FILE_OPEN, FILE_DIRECTORY_FILE, child);
+    bool created = false;
+    if (status == kStatusNameNotFound) {
+      if (!create_missing) return true;
+      // Made here, relative to the held parent, and opened in the same call:
+      // there is no moment in which it could be swapped before it is held.
+      status = OpenRelative(held.folder(), name, access, kFolderSharing, FILE_CREATE, FILE_DIRECTORY_FILE, child);
+      created = NT_SUCCESS(status);
+    }
+    if (status == kStatusNameCollision) return refuse(kChanged);
+    if (status == kStatusNotADirectory || status == kStatusFileIsADirectory) return refuse(kNotAFolder);
+    if (!NT_SUCCESS(status)) return refuse(kCannotOpen);
+    fs::path final_path;
+    if ((!created && IsLink(child.get())) || !LeadsWhereAsked(child.get(), *parent_final, name, final_path)) {
+      return refuse(kThroughLink);
+    }
+    parent_final = final_path;
+    held.chain.push_back(std::move(child));
+    held.created = created;
+  }
+  held.whole = true;
+  return true;
+}
+
+bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& why) {
+  files.clear();
+  why = kNotTheGame;
+  std::vector<ListedEntry> entries;
+  if (!ListFolder(folder, entries)) {
+    why = kCannotOpen;
+    return false;
+  }
+
+  UniqueHandle marker;
+  std::uint64_t marker_size = 0;
+  std::string marker_text;
+  std::vector<InstalledFile> listed;
+  if (!OpenGameFile(folder, kInstallMarkerName, marker, marker_size) ||
+      !ReadWhole(marker.get(), marker_size, marker_text) || !ParseInstallMarker(marker_text, listed)) {
+    return false;
+  }
+  const bool names_game = std::any_of(listed.begin(), listed.end(), [](const auto& f) { return f.name == "kelb2.exe"; });
+  if (!names_game) return false;
+  files.push_back({std::move(marker), kInstallMarkerName});
+
+  std::vector<bool> seen(listed.size(), false);
+  for (const ListedEntry& entry : entries) {
+    if (SameName(entry.name, kInstallMarkerName)) continue;
+    if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // The build folder holds what the build made and downloaded; the
+      // preparation neither opens it nor changes its rights.
+      if (SameName(entry.name, kBuildFolder) && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+      why = Foreign(entry.name);
+      return false;
+    }
+    const auto match = std::find_if(listed.begin(), listed.end(), [&](const InstalledFile& file) {
+      return SameName(Utf8ToWide(file.name), entry.name);
+    });
+    const bool unlisted_game_file = std::any_of(kUnlistedGameFiles.begin(), kUnlistedGameFiles.end(),
+                                                [&](const wchar_t* name) { return SameName(name, entry.name); });
+    if (match == listed.end() && !unlisted_game_file) {
+      why = Foreign(entry.name);
+      return false;
+    }
+    UniqueHandle file;
+    std::uint64_t size = 0;
+    if (!OpenGameFile(folder, entry.name, file, size)) {
+      why = Foreign(entry.name);
+      return false;
+    }
+    if (match != listed.end()) {
+      if (size != match->size || Sha1Of(file.get()) != match->sha1) {
+        why = "« " + WideToUtf8(entry.name) +
+              " » a changé depuis l'installation du jeu : choisis un nouveau dossier, que le lanceur créera.";
+        return false;
+      }
+      seen[static_cast<size_t>(match - listed.begin())] = true;
+    }
+    files.push_back({std::move(file), entry.name});
+  }
+  if (std::find(seen.begin(), seen.end(), false) != seen.end()) return false;
+  why.clear();
+  return true;
+}
