@@ -24,19 +24,92 @@ bool IsBareKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
+void AppendUtf8(char32_t code, std::string& out) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The escape at the start of `text` (its backslash already taken), decoded
+// onto `out`. TOML 1.0's escapes only: \x and \e came later, and a reader of
+// TOML 1.0 refuses the file that holds them.
+bool TakeEscape(std::string_view& text, std::string& out) {
+  if (text.empty()) return false;
+  const char letter = text.front();
+  text.remove_prefix(1);
+  switch (letter) {
+    case 'b': out += '\b'; return true;
+    case 't': out += '\t'; return true;
+    case 'n': out += '\n'; return true;
+    case 'f': out += '\f'; return true;
+    case 'r': out += '\r'; return true;
+    case '"': out += '"'; return true;
+    case '\\': out += '\\'; return true;
+    case 'u':
+    case 'U': {
+      const size_t digits = letter == 'u' ? 4 : 8;
+      if (text.size() < digits) return false;
+      char32_t code = 0;
+      for (size_t i = 0; i < digits; ++i) {
+        const char c = text[i];
+        const int value = (c >= '0' && c <= '9')   ? c - '0'
+                          : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                   : -1;
+        if (value < 0) return false;
+        code = code * 16 + static_cast<char32_t>(value);
+      }
+      // Unicode scalar values only: no surrogate halves, nothing past U+10FFFF.
+      if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+      text.remove_prefix(digits);
+      AppendUtf8(code, out);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // One key part at the start of `text` (bare, "basic" or 'literal'), taken off
-// it. Escapes in a basic key are kept as written: the launcher's own keys
-// hold none, so an escaped key is simply another key.
+// it. A basic key stands for what its escapes mean: "game\u005Froot" is
+// game_root to the game, so it must be to the editor too.
 bool TakeKeyPart(std::string_view& text, std::string& part) {
   text = TrimLeft(text);
   if (text.empty()) return false;
+  part.clear();
   const char quote = text.front();
-  if (quote == '"' || quote == '\'') {
-    size_t end = 1;
-    while (end < text.size() && text[end] != quote) end += (quote == '"' && text[end] == '\\') ? 2 : 1;
-    if (end >= text.size()) return false;
+  if (quote == '\'') {
+    const size_t end = text.find('\'', 1);
+    if (end == std::string_view::npos) return false;
     part.assign(text.substr(1, end - 1));
     text.remove_prefix(end + 1);
+    return true;
+  }
+  if (quote == '"') {
+    std::string_view rest = text.substr(1);
+    while (!rest.empty() && rest.front() != '"') {
+      const char c = rest.front();
+      rest.remove_prefix(1);
+      if (c != '\\') {
+        part += c;
+      } else if (!TakeEscape(rest, part)) {
+        return false;
+      }
+    }
+    if (rest.empty()) return false;
+    text = rest.substr(1);
     return true;
   }
   size_t end = 0;
@@ -65,7 +138,7 @@ bool TakeKeyPath(std::string_view& text, KeyPath& path) {
 struct ValueState {
   char multiline_quote = 0;  // '"' or '\'' while in a """ or ''' string
   int depth = 0;             // open [ and { of arrays and inline tables
-  bool broken = false;       // a single-line string left open: not TOML we can follow
+  bool broken = false;       // a string left open on its line, or too many quotes: not TOML
 
   bool open() const { return multiline_quote != 0 || depth > 0; }
 };
@@ -75,17 +148,26 @@ void FollowValue(std::string_view text, ValueState& state) {
   size_t i = 0;
   while (i < text.size()) {
     if (state.multiline_quote) {
-      const std::string_view closing(state.multiline_quote == '"' ? "\"\"\"" : "'''");
-      if (state.multiline_quote == '"' && text[i] == '\\') {
+      const char quote = state.multiline_quote;
+      if (quote == '"' && text[i] == '\\') {
         i += 2;
         continue;
       }
-      if (text.substr(i, 3) == closing) {
-        state.multiline_quote = 0;
-        i += 3;
-      } else {
+      if (text[i] != quote) {
         ++i;
+        continue;
       }
+      // A run of three to five quotes closes the string, the first one or two
+      // ending its text ("""say "hi""""); a run of one or two is text; six or
+      // more cannot be read either way.
+      size_t run = 0;
+      while (i + run < text.size() && text[i + run] == quote) ++run;
+      if (run > 5) {
+        state.broken = true;
+        return;
+      }
+      if (run >= 3) state.multiline_quote = 0;
+      i += run;
       continue;
     }
     const char c = text[i];
@@ -185,9 +267,9 @@ bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::
   const KeyPath target = {std::string(section), std::string(key)};
   const std::vector<Line> read = ReadLines(lines);
 
-  std::optional<size_t> found;        // the key's line
-  std::optional<size_t> last_header;  // the last [section] header
-  std::optional<size_t> last_dotted;  // the last root line that defines section.something
+  std::optional<size_t> found;           // the key's line
+  std::optional<size_t> section_header;  // the [section] header
+  std::optional<size_t> last_dotted;     // the last root line that defines section.something
   std::optional<size_t> first_header;
   for (size_t i = 0; i < read.size(); ++i) {
     const Line& line = read[i];
@@ -197,17 +279,33 @@ bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::
     }
     if (line.kind == Line::Kind::Header || line.kind == Line::Kind::ArrayHeader) {
       if (!first_header) first_header = i;
-      if (line.kind == Line::Kind::Header && line.path == table) last_header = i;
       if (StartsWith(line.path, target) || (line.kind == Line::Kind::ArrayHeader && line.path == table)) {
         message = "la ligne " + std::to_string(i + 1) + " fait de " + std::string(section) + "." + std::string(key) +
                   " un tableau";
         return false;
       }
+      if (line.kind == Line::Kind::Header && line.path == table) {
+        // A table is defined once: by one header, or by the dotted keys at the
+        // top of the file. A reader refuses the file that opens it again.
+        if (section_header || last_dotted) {
+          message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + " une seconde fois";
+          return false;
+        }
+        section_header = i;
+      }
       continue;
     }
     if (line.kind != Line::Kind::Key) continue;
+    if (!first_header && StartsWith(line.path, table)) last_dotted = i;
     if (line.path == target) {
-      if (!found) found = i;
+      // Editing one of two definitions would still leave a file no reader
+      // accepts, and the launcher would claim it had set the key.
+      if (found) {
+        message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + "." + std::string(key) +
+                  " une seconde fois";
+        return false;
+      }
+      found = i;
       continue;
     }
     // section = { … }, or section.key.x = …: the key cannot be set line by line.
@@ -216,7 +314,6 @@ bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::
                 "lanceur ne sait pas modifier";
       return false;
     }
-    if (!first_header && StartsWith(line.path, table)) last_dotted = i;
   }
 
   if (found) {
@@ -229,7 +326,7 @@ bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::
     return true;
   }
   const std::string new_line = std::string(key) + " = " + std::string(value);
-  if (last_dotted && !last_header) {
+  if (last_dotted) {
     // The table is defined by dotted keys before any header: a [section]
     // header would define it a second time.
     size_t at = *last_dotted + 1;
@@ -237,15 +334,15 @@ bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(section) + "." + new_line);
     return true;
   }
-  if (!last_header) {
+  if (!section_header) {
     if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(new_line);
     return true;
   }
-  size_t at = *last_header + 1;
+  size_t at = *section_header + 1;
   while (at < read.size() && read[at].kind != Line::Kind::Header && read[at].kind != Line::Kind::ArrayHeader) ++at;
-  while (at > *last_header + 1 && Trim(lines[at - 1]).empty()) --at;
+  while (at > *section_header + 1 && Trim(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
   return true;
 }

@@ -7,13 +7,14 @@
 #include <vector>
 
 // Sets `key` in the table `section` to `value` (already quoted): replaces the
-// first line that defines it, however its key is written ("[ section ]",
-// quoted or dotted keys), keeping that key's form; or inserts the key after
+// line that defines it, however its key is written ("[ section ]", quoted,
+// escaped or dotted keys), keeping that key's form; or inserts the key after
 // the table's last non-empty line, beside the table's dotted keys, or in a new
 // [section] at the end. Every other line stays as it was. False, with
 // `message` saying why (in French) and `lines` untouched, for a file it
 // cannot follow or a table it cannot edit line by line (an inline table, a
-// multi-line string left open, the key used as a table).
+// multi-line string left open, the key used as a table, the key or its table
+// defined twice).
 bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
                 std::string_view value, std::string& message);
 

@@ -40,8 +40,6 @@ TEST(SetTomlKey, PlacesTheKeyWhereAReaderExpectsIt) {
       {"header with inner spaces is ours", "[ title ]\ngame_root = 1\n", "[ title ]\ngame_root = \"v\"\n"},
       {"indented header with a trailing comment is ours", "  [title] # jeu\nx = 1\n",
        "  [title] # jeu\nx = 1\ngame_root = \"v\"\n"},
-      {"only the first key line is replaced", "[title]\ngame_root = 1\ngame_root = 2\n",
-       "[title]\ngame_root = \"v\"\ngame_root = 2\n"},
       {"sub-table header ends the section", "[title]\na = 1\n[title.sub]\nb = 2\n",
        "[title]\na = 1\ngame_root = \"v\"\n[title.sub]\nb = 2\n"},
       {"case matters", "[Title]\nGame_root = 1\n", "[Title]\nGame_root = 1\n\n[title]\ngame_root = \"v\"\n"},
@@ -65,6 +63,14 @@ TEST(SetTomlKey, OtherFormsOfTheSameKeyAreRecognised) {
       {"quoted header", "[\"title\"]\ngame_root = 1\n", "[\"title\"]\ngame_root = \"v\"\n"},
       {"quoted key", "[title]\n\"game_root\" = 1\nx = 2\n", "[title]\n\"game_root\" = \"v\"\nx = 2\n"},
       {"literal key", "[title]\n'game_root'=1\n", "[title]\n'game_root' = \"v\"\n"},
+      {"escaped key", "[title]\n\"game\\u005froot\" = 1\n", "[title]\n\"game\\u005froot\" = \"v\"\n"},
+      {"long escape in a dotted key at the top", "title.\"game\\U0000005Froot\" = 1\n",
+       "title.\"game\\U0000005Froot\" = \"v\"\n"},
+      {"escaped header", "[\"tit\\u006Ce\"]\ngame_root = 1\n", "[\"tit\\u006Ce\"]\ngame_root = \"v\"\n"},
+      {"a literal key has no escapes", "[title]\n'game\\u005froot' = 1\n",
+       "[title]\n'game\\u005froot' = 1\ngame_root = \"v\"\n"},
+      {"escape naming another key", "[title]\n\"game\\u0020root\" = 1\n",
+       "[title]\n\"game\\u0020root\" = 1\ngame_root = \"v\"\n"},
       {"dotted key at the top", "title.game_root = 1\n[app]\nx = 1\n", "title.game_root = \"v\"\n[app]\nx = 1\n"},
       {"dotted key with spaces", "title . \"game_root\" = 1\n", "title . \"game_root\" = \"v\"\n"},
       {"table made by dotted keys gets one more", "title.name = \"k\"\nother = 1\n[app]\n",
@@ -72,6 +78,8 @@ TEST(SetTomlKey, OtherFormsOfTheSameKeyAreRecognised) {
       {"sub-table only", "[title.sub]\na = 1\n", "[title.sub]\na = 1\n\n[title]\ngame_root = \"v\"\n"},
       {"multi-line value replaced whole", "[title]\ngame_root = \"\"\"\nC:\\x\n\"\"\"\nx = 1\n",
        "[title]\ngame_root = \"v\"\nx = 1\n"},
+      {"multi-line value closed by five quotes replaced whole",
+       "[title]\ngame_root = \"\"\"\nC:\\\\x\"\"\"\"\"\nx = 1\n", "[title]\ngame_root = \"v\"\nx = 1\n"},
       {"header inside a multi-line string is text", "s = '''\n[title]\ngame_root = 1\n'''\n",
        "s = '''\n[title]\ngame_root = 1\n'''\n\n[title]\ngame_root = \"v\"\n"},
       {"nested array over several lines", "[title]\nx = [\n  [1, 2],\n  [3],\n]\n",
@@ -89,6 +97,83 @@ TEST(SetTomlKey, OtherFormsOfTheSameKeyAreRecognised) {
       EXPECT_EQ(table["title"]["game_root"].value<std::string>(), "v");
     } catch (const toml::parse_error& error) {
       ADD_FAILURE() << "the result does not parse: " << error.description();
+    }
+  }
+}
+
+// A basic key means what its escapes spell, as it does to the game's reader.
+TEST(SetTomlKey, EscapesInAKeyAreReadAsTheGameReadsThem) {
+  const struct {
+    const char* written;
+    const char* meant;
+  } cases[] = {
+      {R"("\b\t\n\f\r")", "\b\t\n\f\r"},
+      {R"("a\"b\\c")", "a\"b\\c"},
+      {R"("\u00e9t\u00C9 \u2014")", "étÉ —"},
+      {R"("\U0001F3AE\U0010FFFF")", "\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.written);
+    const std::string after = Edit(std::string("[title]\n") + c.written + " = 1\nx = 2\n", "title", c.meant, "\"v\"");
+    EXPECT_EQ(after, std::string("[title]\n") + c.written + " = \"v\"\nx = 2\n");
+    try {
+      EXPECT_EQ(toml::parse(after)["title"][c.meant].value<std::string>(), "v");
+    } catch (const toml::parse_error& error) {
+      ADD_FAILURE() << "the result does not parse: " << error.description();
+    }
+  }
+}
+
+// Multi-line strings in the shapes TOML's conformance suite checks: runs of
+// quotes inside and at the close, escapes before them, backslashes at line
+// ends. Each sits in [title] before game_root: a string read as still open
+// would hide the key, one read as closed too early would expose the lines it
+// holds.
+TEST(SetTomlKey, MultiLineStringsEndWhereTheGameEndsThem) {
+  const struct {
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"basic, closed by four quotes", R"(""""un "mot"""")"},
+      {"basic, closed by five quotes", R"("""""deux""""")"},
+      {"literal, closed by four", R"(''''l'un'''')"},
+      {"literal, closed by five", R"('''''deux''''')"},
+      {"quotes beside spaces", R"(""" "un" ""deux"" """)"},
+      {"apostrophes in a basic string", R"("""a'''b""")"},
+      {"quotes in a literal string", R"('''a"""b''')"},
+      {"escaped quote then five quotes", R"("""dit \"""""")"},
+      {"escaped quote then two, on a line of its own", "\"\"\"a \\\"\"\"\nb\"\"\""},
+      {"empty basic", R"("""""")"},
+      {"empty literal", R"('''''')"},
+      {"seven quotes hold one", R"(""""""")"},
+      {"eight apostrophes hold two", R"('''''''')"},
+      {"newline right after the opening", "\"\"\"\n\"\"\""},
+      {"backslashes at line ends, some before spaces", "\"\"\"\\\n   \\\n   \\  \n   \"\"\""},
+      {"backslash before a CRLF line end", "\"\"\"\\\r\n\"\"\""},
+      {"escaped backslash at a line end", "\"\"\"a \\\\\nb\"\"\""},
+      {"escaped backslash, then one that joins lines", "\"\"\"a \\\\\\\nb\"\"\""},
+      {"backslash ends a literal string's text", R"('''C:\jeux\''')"},
+      {"a header and our key as text, closed by five quotes", "\"\"\"\n[title]\ngame_root = \"faux\"\n\"\"\"\"\""},
+      {"the same in a literal string", "'''\n[app]\ngame_root = 'faux'\n'''''"},
+      {"one apostrophe on a line", "'''\nIl dit ' une fois.\n'''"},
+      {"in an array, a comment after", "[ \"\"\"a\"\"\"\"\", '''b'''', # fin\n]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string before = std::string("[title]\ns = ") + c.value + "\ngame_root = \"old\"\nt = 1\n";
+    std::vector<std::string> lines = SplitTomlLines(before);
+    std::string message;
+    if (!SetTomlKey(lines, "title", "game_root", "\"v\"", message)) {
+      ADD_FAILURE() << message;
+      continue;
+    }
+    EXPECT_EQ(lines, SplitTomlLines(std::string("[title]\ns = ") + c.value + "\ngame_root = \"v\"\nt = 1\n"));
+    try {
+      toml::table expected = toml::parse(before);
+      expected["title"].as_table()->insert_or_assign("game_root", "v");
+      EXPECT_EQ(toml::parse(JoinTomlLines(lines)), expected);
+    } catch (const toml::parse_error& error) {
+      ADD_FAILURE() << "a file does not parse: " << error.description();
     }
   }
 }
@@ -123,9 +208,45 @@ TEST(SetTomlKey, RefusesWhatItCannotEditSafely) {
   }
 }
 
-TEST(SetTomlKey, RepeatedSectionGetsTheKeyInItsLastCopy) {
-  EXPECT_EQ(Edit("[title]\na = 1\n\n[app]\n[title]\nb = 2\n", "title", "game_root", "1"),
-            "[title]\na = 1\n\n[app]\n[title]\nb = 2\ngame_root = 1\n");
+// Files the game's reader refuses too: editing them would either miss the
+// key the game sees or claim a change the game never reads.
+TEST(SetTomlKey, RefusesAFileTheGameCannotRead) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"escape TOML 1.0 does not have", "[title]\n\"game\\x5froot\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"unknown escape", "[title]\n\"game\\aroot\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"short \\u escape", "[title]\n\"game\\u05f\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"\\U escape with too few digits", "[title]\n\"game\\U005Froot\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"surrogate half", "[title]\n\"\\uD800\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"past U+10FFFF", "[title]\n\"\\U00110000\" = 1\n", "la ligne 2 n'a pas pu être lue"},
+      {"bad escape in a header", "[\"tit\\le\"]\n", "la ligne 1 n'a pas pu être lue"},
+      {"key defined twice", "[title]\ngame_root = 1\ngame_root = 2\n",
+       "la ligne 3 définit title.game_root une seconde fois"},
+      {"key defined twice, once escaped", "[title]\ngame_root = \"a\"\nx = 1\n\"game\\u005froot\" = \"b\"\n",
+       "la ligne 4 définit title.game_root une seconde fois"},
+      {"dotted key defined twice", "title.game_root = 1\ntitle . 'game_root' = 2\n",
+       "la ligne 2 définit title.game_root une seconde fois"},
+      {"table opened twice", "[title]\na = 1\n\n[app]\n[title]\nb = 2\n", "la ligne 5 définit title une seconde fois"},
+      {"table opened twice, written differently", "[title]\n[ \"tit\\u006ce\" ]\n",
+       "la ligne 2 définit title une seconde fois"},
+      {"dotted keys at the top, then the header", "title.game_root = \"a\"\n[title]\ngame_root = \"b\"\n",
+       "la ligne 2 définit title une seconde fois"},
+      {"six quotes", "s = \"\"\"x\"\"\"\"\"\"\n[title]\n", "la ligne 1 n'a pas pu être lue"},
+      {"six apostrophes on a later line", "s = '''\nx''''''\n[title]\n", "la ligne 2 n'a pas pu être lue"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = SplitTomlLines(c.text);
+    const std::vector<std::string> before = lines;
+    std::string message;
+    EXPECT_FALSE(SetTomlKey(lines, "title", "game_root", "\"v\"", message));
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(lines, before);
+    EXPECT_THROW((void)toml::parse(c.text), toml::parse_error);
+  }
 }
 
 TEST(SplitTomlLines, DropsOneCarriageReturnPerLine) {
