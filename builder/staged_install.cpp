@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "config/file_write.h"
 #include "config/install_marker.h"
@@ -16,7 +17,12 @@ namespace builder {
 namespace {
 
 constexpr const wchar_t* kJournalName = L"kelb2-echange.txt";
-constexpr std::string_view kJournalHeader = "kelb2-echange 1";
+// Version 1 had no direction line: its swaps are told apart by where the
+// marker is, as they were when it was written.
+constexpr std::string_view kJournalHeaderV1 = "kelb2-echange 1";
+constexpr std::string_view kJournalHeader = "kelb2-echange 2";
+constexpr std::string_view kForward = "sens installation";
+constexpr std::string_view kUndoing = "sens annulation";
 
 // One name the swap touches, and whether the game folder had it before:
 // undoing puts back what was there and takes away only what was not.
@@ -25,8 +31,15 @@ struct JournalEntry {
   bool existed = false;
 };
 
-std::string JournalText(const std::vector<JournalEntry>& entries) {
+struct Journal {
+  bool undoing = false;  // the swap failed or was found half done: only its undo may go on
+  std::vector<JournalEntry> entries;
+};
+
+std::string JournalText(const std::vector<JournalEntry>& entries, bool undoing) {
   std::string text(kJournalHeader);
+  text += '\n';
+  text += undoing ? kUndoing : kForward;
   text += '\n';
   for (const JournalEntry& entry : entries) {
     text += entry.existed ? '+' : '-';
@@ -37,19 +50,25 @@ std::string JournalText(const std::vector<JournalEntry>& entries) {
 
 // False for a journal that is missing or was never written whole (it is
 // written in one replacing move, so that means it does not exist).
-bool ReadJournal(const fs::path& backup, std::vector<JournalEntry>& entries) {
-  entries.clear();
+bool ReadJournal(const fs::path& backup, Journal& journal) {
+  journal = Journal{};
   std::ifstream in(backup / kJournalName, std::ios::binary);
   if (!in) return false;
   std::string line;
-  if (!std::getline(in, line) || line != kJournalHeader) return false;
+  if (!std::getline(in, line)) return false;
+  if (line == kJournalHeader) {
+    if (!std::getline(in, line) || (line != kForward && line != kUndoing)) return false;
+    journal.undoing = line == kUndoing;
+  } else if (line != kJournalHeaderV1) {
+    return false;
+  }
   while (std::getline(in, line)) {
     if (line.size() < 2 || (line[0] != '+' && line[0] != '-')) return false;
     const std::wstring name = Utf8ToWide(std::string_view(line).substr(1));
     // Only plain names in the game folder: a journal that says otherwise is
     // not ours to follow.
     if (name.find_first_of(L"\\/:") != std::wstring::npos || name == L"." || name == L"..") return false;
-    entries.push_back({name, line[0] == '+'});
+    journal.entries.push_back({name, line[0] == '+'});
   }
   return true;
 }
@@ -77,10 +96,19 @@ bool PutBack(const InstallFolders& folders, const std::vector<JournalEntry>& jou
 }
 
 bool UndoSwap(const InstallFolders& folders, const std::vector<JournalEntry>& journal, const InstallFileOps& ops) {
+  const fs::path journal_file = folders.backup / kJournalName;
+  // Said before the first file goes back: once the clean-up has taken the
+  // staging folder and its marker away, the old marker back in the game
+  // folder would look like a finished swap.
+  const bool said = WriteFileReplacing(journal_file, JournalText(journal, true));
   // Kept when something could not be put back, so the next start tries again.
-  const bool whole = PutBack(folders, journal, ops);
-  if (whole) RemoveInstallLeftovers(folders);
-  return whole;
+  if (!PutBack(folders, journal, ops)) return false;
+  // A journal that still says the swap goes forward must go before the
+  // staging folder does; if it cannot, the next start undoes again, which
+  // finds every file already back.
+  std::error_code ec;
+  if (said || fs::remove(journal_file, ec)) RemoveInstallLeftovers(folders);
+  return true;
 }
 
 }  // namespace
@@ -94,6 +122,14 @@ InstallFolders MakeInstallFolders(const Layout& layout) {
 SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<SwapEntry>& entries,
                            const InstallFileOps& ops) {
   SwapResult result;
+  // An earlier swap not yet settled: its backup folder may hold the only copy
+  // of the old game, and its journal the only way to put it back.
+  if (Exists(folders.backup / kJournalName)) {
+    result.failed_name = kJournalName;
+    result.ec = std::make_error_code(std::errc::file_exists);
+    result.restored = false;
+    return result;
+  }
   std::vector<JournalEntry> journal;
   for (const SwapEntry& entry : entries) {
     // A folder of that name is not a file the launcher put there.
@@ -110,7 +146,7 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
   std::error_code ec;
   fs::remove_all(folders.backup, ec);
   fs::create_directories(folders.backup, ec);
-  if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal))) {
+  if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal, false))) {
     result.failed_name = kJournalName;
     if (!ec) ec = std::make_error_code(std::errc::io_error);
     result.ec = ec;
@@ -152,33 +188,37 @@ void RemoveInstallLeftovers(const InstallFolders& folders) {
   fs::remove_all(folders.backup, ec);
 }
 
-std::string RecoverInterruptedInstall(const Layout& layout) {
+InstallRecovery RecoverInterruptedInstall(const Layout& layout) {
   const InstallFolders folders = MakeInstallFolders(layout);
-  std::vector<JournalEntry> journal;
+  Journal journal;
   if (ReadJournal(folders.backup, journal)) {
     // The marker is swapped last: once it has left the staging folder for the
-    // game folder, every new file is in place.
-    if (!Exists(folders.staging / kInstallMarkerName) && Exists(folders.game / kInstallMarkerName)) {
+    // game folder, every new file is in place. An undo already under way
+    // has put old files back and may have cleared the staging folder: the
+    // marker then says nothing, and the undo is finished.
+    if (!journal.undoing && !Exists(folders.staging / kInstallMarkerName) &&
+        Exists(folders.game / kInstallMarkerName)) {
       RemoveInstallLeftovers(folders);
-      return "L'installation interrompue a été terminée : la nouvelle version du jeu est en place.";
+      return {"L'installation interrompue a été terminée : la nouvelle version du jeu est en place."};
     }
-    if (UndoSwap(folders, journal, InstallFileOps{})) {
-      return "L'installation interrompue a été annulée : le jeu installé avant a été remis en place.";
+    if (UndoSwap(folders, journal.entries, InstallFileOps{})) {
+      return {"L'installation interrompue a été annulée : le jeu installé avant a été remis en place."};
     }
-    return "L'installation interrompue n'a pas pu être annulée entièrement. Ferme le jeu et tout programme qui "
-           "utilise ses fichiers, puis relance le lanceur.";
+    return {"L'installation interrompue n'a pas pu être annulée entièrement. Ferme le jeu et tout programme qui "
+            "utilise ses fichiers, puis relance le lanceur.",
+            false};
   }
-  if (!Exists(folders.staging) && !Exists(folders.backup)) return "";
+  if (!Exists(folders.staging) && !Exists(folders.backup)) return {};
   // No journal: no file of the game was moved yet, or the swap or its undoing
   // had ended and only its folders were left; the game folder is as it was
   // left, whole.
   RemoveInstallLeftovers(folders);
-  return "Les fichiers laissés par une installation interrompue ont été effacés.";
+  return {"Les fichiers laissés par une installation interrompue ont été effacés."};
 }
 
 std::string InstallNoticeAtStart(const Layout& layout) {
-  const std::string recovered = RecoverInterruptedInstall(layout);
-  if (!recovered.empty()) return recovered;
+  InstallRecovery recovery = RecoverInterruptedInstall(layout);
+  if (!recovery.notice.empty()) return std::move(recovery.notice);
   if (GameFilesPresent(layout) && !GameInstalled(layout)) {
     return "L'installation du jeu est incomplète : relance la construction pour la réparer.";
   }

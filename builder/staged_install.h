@@ -2,9 +2,10 @@
 // Replacing the installed game all at once or not at all. The new files wait
 // in a staging folder; each old file is moved aside into a backup folder just
 // before its new one takes its place; a journal in the backup folder, written
-// before the first move, lets a later start finish or undo a swap that a kill
-// interrupted. Only the names in the journal are ever moved or removed: the
-// user's own files in the game folder are never touched.
+// before the first move and rewritten before an undo puts the first old file
+// back, lets a later start finish or undo a swap that a kill interrupted, the
+// way it was going. Only the names in the journal are ever moved or removed:
+// the user's own files in the game folder are never touched.
 
 #include <filesystem>
 #include <string>
@@ -51,7 +52,9 @@ struct SwapResult {
 // Swaps the entries in order. The last entry should be the install marker: a
 // swap is complete once it is in place. On failure every file already swapped
 // is put back and the staging and backup folders are removed. The staging
-// folder must hold every staged entry.
+// folder must hold every staged entry. A backup folder that already holds a
+// journal belongs to a swap not yet settled and may keep the only copy of the
+// old game: the swap then does not start and leaves both folders alone.
 SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<SwapEntry>& entries,
                            const InstallFileOps& ops);
 
@@ -60,10 +63,16 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
 // next start clears it).
 void RemoveInstallLeftovers(const InstallFolders& folders);
 
-// Run once at start, before anything reads the game folder: whatever a killed
-// install left behind is finished, undone or cleared from what is on disk.
-// Returns one French line saying which, or "" when there was nothing.
-std::string RecoverInterruptedInstall(const Layout& layout);
+struct InstallRecovery {
+  std::string notice;   // one French line saying what was done, "" when there was nothing
+  bool settled = true;  // false: old files still wait in the backup folder, with the journal
+};
+
+// Run once at start, before anything reads the game folder, and before an
+// install: whatever a killed install left behind is finished, undone or
+// cleared from what is on disk. An undo that cannot put every old file back
+// keeps the backup folder and its journal for the next try.
+InstallRecovery RecoverInterruptedInstall(const Layout& layout);
 
 // What a start says about the game folder in one French line: what
 // RecoverInterruptedInstall did, or that the game's files are there without a

@@ -87,15 +87,22 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
 
   std::error_code ec;
   fs::create_directories(layout.game, ec);
+  const InstallFolders folders = MakeInstallFolders(layout);
   // A start normally clears what a killed install left; a leftover here would
-  // otherwise be mistaken for this run's.
-  if (const std::string note = RecoverInterruptedInstall(layout); !note.empty()) Log(note);
+  // otherwise be mistaken for this run's. Old files it could not put back
+  // must stay where they wait: this run would clear that folder for its own.
+  const InstallRecovery recovery = RecoverInterruptedInstall(layout);
+  if (!recovery.settled) {
+    return FailRun("Une installation interrompue n'a pas pu être annulée : les fichiers de l'ancien jeu sont gardés "
+                   "dans " + PathText(folders.backup) + ". Ferme le jeu et tout programme qui utilise ses fichiers, "
+                   "puis relance la construction.");
+  }
+  if (!recovery.notice.empty()) Log(recovery.notice);
   // A marker that another program holds open cannot be read, yet says a
   // whole game is there.
   const bool had_game = GameInstalled(layout) || fs::exists(layout.game / kInstallMarkerName, ec);
   const std::string unchanged = had_game ? " Le jeu installé avant est inchangé et reste jouable." : "";
 
-  const InstallFolders folders = MakeInstallFolders(layout);
   fs::remove_all(folders.staging, ec);
   fs::create_directories(folders.staging, ec);
   if (ec) {
