@@ -44,6 +44,9 @@ char32_t DecodeUtf8(std::string_view text, size_t& i) {
   return code;
 }
 
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out += static_cast<char>(code);
@@ -61,8 +64,6 @@ void AppendUtf8(std::string& out, char32_t code) {
     out += static_cast<char>(0x80 | (code & 0x3F));
   }
 }
-
-}  // namespace
 
 std::wstring Utf8ToWide(std::string_view text) {
   std::wstring out;

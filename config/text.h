@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // Malformed input never fails: each bad sequence becomes U+FFFD, as the
 // Windows conversions do.
@@ -15,14 +16,27 @@ std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 
+// Appends the UTF-8 form of a Unicode scalar value.
+void AppendUtf8(std::string& out, char32_t code);
+
 // Whether `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
-// Bytes a program wrote in a Windows code page (cmd.exe and older tools write
-// in the ANSI or the OEM one), in UTF-8. Windows only.
+// The Windows code pages programs write bytes in (cmd.exe and older tools
+// write in the ANSI or the OEM one).
 inline constexpr unsigned kAnsiCodePage = 0;  // CP_ACP
 inline constexpr unsigned kOemCodePage = 1;   // CP_OEMCP
-std::string CodePageToUtf8(std::string_view text, unsigned code_page);
+
+// `text` read in a Windows code page one character at a time: its UTF-16
+// units and, for each, the bytes [byte_begin, byte_end) of `text` it was read
+// from, so that what is found in one reading can be found in the bytes.
+// Windows only.
+struct CodePageText {
+  std::wstring units;
+  std::vector<std::size_t> byte_begin;
+  std::vector<std::size_t> byte_end;
+};
+CodePageText ReadCodePage(std::string_view text, unsigned code_page);
 
 // Upper case for comparing names as Windows compares paths and user names,
 // for the letters of French and most Western names (ASCII, Latin-1, Latin

@@ -7,14 +7,30 @@
 
 static_assert(kAnsiCodePage == CP_ACP && kOemCodePage == CP_OEMCP);
 
-std::string CodePageToUtf8(std::string_view text, unsigned code_page) {
-  if (text.empty()) return "";
-  const int size = static_cast<int>(text.size());
-  const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
-  if (length <= 0) return "";
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
-  return WideToUtf8(wide);
+CodePageText ReadCodePage(std::string_view text, unsigned code_page) {
+  CodePageText read;
+  CPINFO info{};
+  // A code page of longer sequences (UTF-8, GB 18030) has no simple way to
+  // find where a character ends: the whole text is then one character.
+  const bool whole = !GetCPInfo(code_page, &info) || info.MaxCharSize > 2;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = whole ? text.size() - at : 1;
+    if (!whole && info.MaxCharSize == 2 && at + 1 < text.size() &&
+        IsDBCSLeadByteEx(code_page, static_cast<BYTE>(text[at]))) {
+      length = 2;
+    }
+    const int size = static_cast<int>(length);
+    const int count = MultiByteToWideChar(code_page, 0, text.data() + at, size, nullptr, 0);
+    std::wstring units(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+    if (count > 0) MultiByteToWideChar(code_page, 0, text.data() + at, size, units.data(), count);
+    for (wchar_t unit : units) {
+      read.units += unit;
+      read.byte_begin.push_back(at);
+      read.byte_end.push_back(at + length);
+    }
+    at += length;
+  }
+  return read;
 }
 
 std::string SystemMessage(unsigned long code) {

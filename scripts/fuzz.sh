@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]
-# Builds the fuzz targets (disc image, default.xex, settings file) natively with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in out/fuzz, writes a seed corpus with make_disc,
-# and runs each target for SECONDS (30 by default). Exits non-zero when a
-# target finds a crash; the input that caused it is kept in out/fuzz/artifacts.
+# Builds the fuzz targets (disc image, default.xex, settings file, redaction)
+# natively with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
+# in out/fuzz, writes a seed corpus with make_disc, and runs each target for
+# SECONDS (30 by default). Exits non-zero when a target finds a crash; the
+# input that caused it is kept in out/fuzz/artifacts.
 set -euo pipefail
 
 seconds=${1:-30}
@@ -19,12 +20,15 @@ ASAN_OPTIONS=detect_leaks=0 "$out/make_disc/make_disc" --seeds "$out/seeds"
 mkdir -p "$out/seeds/settings"
 printf 'iso=C:\\Jeux\\Kelb 2 é.iso\r\ngame_dir=\ncache_dir=D:\\Cache\nclean_after=1\nsha1=5b45\nkit_built=abc\ndlss=yes\n' \
   >"$out/seeds/settings/seed.cfg"
+mkdir -p "$out/seeds/redact"
+printf 'Zo\xc3\xa9\nC:\\Users\\Zo\xc3\xa9.OLD-PC\nC:%%5CUsers%%5CZoe%%CC%%81.OLD-PC\\..\\x ; \\\\?\\UNC\\h\\c$\\Users\\zo\xc3\xa9 ; E\xc2\xb4lodie\n' \
+  >"$out/seeds/redact/seed.txt"
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
 
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 status=0
 # Disc images need 67584 bytes before their first directory table.
-for target in disc_image:262144 identify_xex:65536 settings:4096; do
+for target in disc_image:262144 identify_xex:65536 settings:4096 redact:4096; do
   name=${target%%:*}
   max_len=${target##*:}
   corpus=$out/corpus/$name

@@ -18,58 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Stand-ins while replacing (private-use characters), so that a name never
-// matches inside a variable already put in.
-constexpr wchar_t kProfileMark = 0xE000;
-constexpr wchar_t kNameMark = 0xE001;
-
-bool IsWordUnit(wchar_t unit) {
-  return (unit >= L'0' && unit <= L'9') || (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') ||
-         unit == L'_' || (unit >= 0xC0 && unit < 0xE000) || unit > 0xF8FF;
-}
-
-// Replaces every case-insensitive occurrence of `needle` in `text` by `mark`,
-// except those glued to a word character after them (and before them too
-// when `word_start` is asked).
-void MarkAll(std::wstring& text, const std::wstring& needle, wchar_t mark, bool word_start) {
-  if (needle.empty()) return;
-  const std::wstring upper_needle = UpperForCompare(needle);
-  std::wstring upper = UpperForCompare(text);
-  size_t at = 0;
-  while ((at = upper.find(upper_needle, at)) != std::wstring::npos) {
-    const size_t end = at + needle.size();
-    const bool glued = (end < text.size() && IsWordUnit(text[end])) ||
-                       (word_start && at > 0 && IsWordUnit(text[at - 1]));
-    if (glued) {
-      ++at;
-      continue;
-    }
-    text.replace(at, needle.size(), 1, mark);
-    upper.replace(at, needle.size(), 1, mark);
-    ++at;
-  }
-}
-
 std::wstring WithoutTrailingSeparators(std::wstring path) {
   while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   return path;
-}
-
-// Each folder with "\" and with "/", the longest first so that a short form
-// never cuts into a longer one.
-std::vector<std::wstring> FolderNeedles(const std::vector<fs::path>& folders) {
-  std::vector<std::wstring> needles;
-  for (const fs::path& folder : folders) {
-    std::wstring back = WithoutTrailingSeparators(folder.wstring());
-    if (back.size() < 3) continue;  // never a bare drive or "/"
-    std::replace(back.begin(), back.end(), L'/', L'\\');
-    std::wstring forward = back;
-    std::replace(forward.begin(), forward.end(), L'\\', L'/');
-    needles.push_back(back);
-    needles.push_back(forward);
-  }
-  std::sort(needles.begin(), needles.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  return needles;
 }
 
 std::string FingerprintLine(const Ui& ui) {
@@ -119,6 +70,11 @@ UserTraces TracesOfThisUser(const Layout& layout) {
   const fs::path profile = FindKnownFolder(KnownFolderId::Profile, L"USERPROFILE");
   if (!profile.empty()) who.folders = {profile, builder::ShortPath(profile)};
   if (const std::string name = UserName(); !name.empty()) who.names.push_back(name);
+  // A renamed account keeps the folder of its old name: that name is the
+  // user's too, also in the 8.3 forms below.
+  if (const fs::path folder = fs::path(WithoutTrailingSeparators(profile.wstring())).filename(); !folder.empty()) {
+    who.names.push_back(WideToUtf8(folder.wstring()));
+  }
   // Under Wine the Linux home shows both as Z:\home\alice and as /home/alice,
   // and its name may differ from the Windows one (Proton's "steamuser").
   if (const fs::path home = WineHomeFolder(); !home.empty()) {
@@ -152,35 +108,54 @@ std::string ReportText(const ReportFacts& facts) {
   return text;
 }
 
-std::string RedactUser(std::string_view text, const UserTraces& who) {
-  std::wstring wide = Utf8ToWide(text);
-  for (const std::wstring& needle : FolderNeedles(who.folders)) MarkAll(wide, needle, kProfileMark, false);
-  std::vector<std::wstring> names;
-  for (const std::string& name : who.names) names.push_back(Utf8ToWide(name));
-  std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  for (const std::wstring& name : names) MarkAll(wide, name, kNameMark, true);
-
-  std::wstring redacted;
-  for (wchar_t unit : wide) {
-    if (unit == kProfileMark) {
-      redacted += L"%USERPROFILE%";
-    } else if (unit == kNameMark) {
-      redacted += L"%USERNAME%";
-    } else {
-      redacted += unit;
-    }
-  }
-  return WideToUtf8(redacted);
-}
-
 std::string RedactLogLine(std::string_view line, const UserTraces& who, const std::vector<unsigned>& code_pages) {
   if (IsUtf8(line) || code_pages.empty()) return RedactUser(line, who);
+  // What any reading names, byte by byte: a start wins over the rest of a
+  // trace, a folder over a name.
+  std::vector<TraceUnit> bytes(line.size(), TraceUnit::Text);
+  std::vector<CodePageText> readings;
+  std::size_t shown = 0;
+  std::size_t most = 0;
   for (unsigned code_page : code_pages) {
-    const std::string decoded = CodePageToUtf8(line, code_page);
-    const std::string redacted = RedactUser(decoded, who);
-    if (redacted != decoded) return redacted;
+    const CodePageText& reading = readings.emplace_back(ReadCodePage(line, code_page));
+    const std::vector<TraceUnit> traces = FindUserTraces(reading.units, who);
+    const auto found = static_cast<std::size_t>(
+        std::count_if(traces.begin(), traces.end(), [](TraceUnit unit) { return unit != TraceUnit::Text; }));
+    if (found > most) most = found, shown = readings.size() - 1;
+    for (std::size_t i = 0; i < traces.size(); ++i) {
+      if (traces[i] == TraceUnit::Text) continue;
+      for (std::size_t b = reading.byte_begin[i]; b < reading.byte_end[i]; ++b) {
+        if (bytes[b] == TraceUnit::Text || traces[i] == TraceUnit::FolderStart ||
+            (traces[i] == TraceUnit::NameStart && bytes[b] == TraceUnit::Inside)) {
+          bytes[b] = traces[i];
+        }
+      }
+    }
   }
-  return RedactUser(CodePageToUtf8(line, code_pages.front()), who);
+
+  const CodePageText& reading = readings[shown];
+  std::wstring text;
+  bool in_trace = false;
+  for (std::size_t i = 0; i < reading.units.size(); ++i) {
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(reading.byte_begin[i]);
+    const auto last = bytes.begin() + static_cast<std::ptrdiff_t>(reading.byte_end[i]);
+    if (std::all_of(first, last, [](TraceUnit unit) { return unit == TraceUnit::Text; })) {
+      text += reading.units[i];
+      in_trace = false;
+      continue;
+    }
+    // Units read from the same bytes make one stand-in.
+    const bool new_character = i == 0 || reading.byte_begin[i] != reading.byte_begin[i - 1];
+    const bool folder = std::find(first, last, TraceUnit::FolderStart) != last;
+    const bool starts = folder || std::find(first, last, TraceUnit::NameStart) != last;
+    if (!in_trace || (starts && new_character)) {
+      const std::string_view stand_in = folder ? kProfileStandIn : kNameStandIn;
+      text.append(stand_in.begin(), stand_in.end());
+    }
+    in_trace = true;
+  }
+  // The line as it will be shown goes through the whole check once more.
+  return RedactUser(WideToUtf8(text), who);
 }
 
 std::vector<std::string> LastLogLines(const fs::path& log, std::size_t count) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/redact.h"
+
 struct Ui;
 namespace builder {
 struct BuildState;
@@ -43,24 +45,11 @@ struct ReportFacts {
 // The report's text, lines ended by CR LF as the Windows clipboard expects.
 std::string ReportText(const ReportFacts& facts);
 
-// Who the user is, as text can name them: their home folders (profile, and
-// under Wine the Linux home), each with its other spellings, and their names
-// (the log-on name and the 8.3 forms of folders named after it).
-struct UserTraces {
-  std::vector<std::filesystem::path> folders;
-  std::vector<std::string> names;
-};
-
-// `text` (UTF-8) with every folder of `who` replaced by %USERPROFILE% and
-// every other mention of a name by %USERNAME%, letters compared without case
-// (Latin scripts). A folder counts only when it ends there (not "C:\Users\Jo"
-// in "C:\Users\Joanna"); a name only as a word of its own, so that "Dan"
-// leaves "dans" alone and "User" leaves "Users".
-std::string RedactUser(std::string_view text, const UserTraces& who);
-
 // A log line as a tool wrote it: UTF-8, or bytes in one of `code_pages`. A
-// line that is not UTF-8 is read in the first code page in which it names the
-// user (so that the name is found and taken out), else in the first one.
+// line that is not UTF-8 is read in each code page; the bytes that name the
+// user in any reading are taken out (an 8.3 name reads the same in all of
+// them, an accented folder only in the right one), and the line is shown in
+// the reading that found the most.
 std::string RedactLogLine(std::string_view line, const UserTraces& who, const std::vector<unsigned>& code_pages);
 
 // The last `count` lines of a log file; empty when it cannot be read.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedUtf8,
 TEST(WideToUtf8, UnpairedSurrogateBecomesAReplacementCharacter) {
   EXPECT_EQ(WideToUtf8(std::wstring{L'a', wchar_t(0xD83C), L'b'}), "a\xEF\xBF\xBD" "b");
   EXPECT_EQ(WideToUtf8(std::wstring{wchar_t(0xDF2E)}), "\xEF\xBF\xBD");
+}
+
+// Each unit knows its bytes: one per character in a single-byte code page,
+// two for a double-byte character (Shift-JIS here), so that what is found in
+// the units can be taken out of the bytes.
+TEST(ReadCodePage, EachUnitKnowsItsBytes) {
+  const CodePageText french = ReadCodePage("\xC9t\xE9", 1252);
+  EXPECT_EQ(french.units, L"\u00C9t\u00E9");
+  EXPECT_EQ(french.byte_begin, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(french.byte_end, (std::vector<std::size_t>{1, 2, 3}));
+
+  const CodePageText japanese = ReadCodePage("a\x82\xA0" "b", 932);
+  EXPECT_EQ(japanese.units, L"a\u3042b");
+  EXPECT_EQ(japanese.byte_begin, (std::vector<std::size_t>{0, 1, 3}));
+  EXPECT_EQ(japanese.byte_end, (std::vector<std::size_t>{1, 3, 4}));
 }
 
 TEST(PathText, UsesSlashesAndUtf8) {
