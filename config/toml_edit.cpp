@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "config/text.h"
+
 namespace {
 
 using KeyPath = std::vector<std::string>;
@@ -22,24 +24,6 @@ std::string_view Trim(std::string_view text) {
 
 bool IsBareKeyChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
-
-void AppendUtf8(char32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 // The escape at the start of `text` (its backslash already taken), decoded
@@ -74,7 +58,7 @@ bool TakeEscape(std::string_view& text, std::string& out) {
       // Unicode scalar values only: no surrogate halves, nothing past U+10FFFF.
       if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
       text.remove_prefix(digits);
-      AppendUtf8(code, out);
+      AppendUtf8(out, code);
       return true;
     }
     default:

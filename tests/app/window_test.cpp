@@ -265,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The preparation mode as the elevated copy runs it: a folder is made and
 // granted, anything that is not one, or a place the system needs, is refused
-// with nothing created. (Wine's icacls accepts anything, so the grant itself
-// is not observed here.)
+// with nothing created. (Wine keeps no rights set on a file, so the grant
+// itself is observed in the platform tests, not here.)
 struct PrepareCase {
   const char* name;
   const wchar_t* target;  // relative to the test folder, or absolute
@@ -293,6 +293,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PrepareCase{"NewFolderWithSpacesAndTrailingBackslash", L"Mon jeu préparé\\", false, 0, true},
                       PrepareCase{"ExistingFile", L"fichier.txt", true, kPrepareNotAFolder, false},
                       PrepareCase{"DriveRoot", L"C:\\", false, kPrepareNotAFolder, true},
+                      PrepareCase{"NetworkSpelling", L"\\\\localhost\\C$\\Kelb2 Préparé", false,
+                                  kPrepareNotAFolder, false},
                       PrepareCase{"InsideWindows", L"C:\\windows\\Kelb2 Préparé", false, kPrepareNotAFolder,
                                   false}),
     [](const auto& info) { return std::string(info.param.name); });

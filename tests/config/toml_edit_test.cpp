@@ -13,6 +13,17 @@ std::string Edit(std::string_view text, std::string_view section, std::string_vi
   return JoinTomlLines(lines);
 }
 
+// What a real TOML reader makes of `text`: an empty table, and a failure of
+// the test, when it refuses it.
+toml::table ReadBack(const std::string& text) {
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error& error) {
+    ADD_FAILURE() << "does not parse: " << error.description() << "\n" << text;
+    return {};
+  }
+}
+
 TEST(SetTomlKey, PlacesTheKeyWhereAReaderExpectsIt) {
   const struct {
     const char* name;
@@ -92,12 +103,7 @@ TEST(SetTomlKey, OtherFormsOfTheSameKeyAreRecognised) {
     SCOPED_TRACE(c.name);
     const std::string after = Edit(c.before, "title", "game_root", "\"v\"");
     EXPECT_EQ(after, c.after);
-    try {
-      const toml::table table = toml::parse(after);
-      EXPECT_EQ(table["title"]["game_root"].value<std::string>(), "v");
-    } catch (const toml::parse_error& error) {
-      ADD_FAILURE() << "the result does not parse: " << error.description();
-    }
+    EXPECT_EQ(ReadBack(after)["title"]["game_root"].value<std::string>(), "v");
   }
 }
 
@@ -116,11 +122,7 @@ TEST(SetTomlKey, EscapesInAKeyAreReadAsTheGameReadsThem) {
     SCOPED_TRACE(c.written);
     const std::string after = Edit(std::string("[title]\n") + c.written + " = 1\nx = 2\n", "title", c.meant, "\"v\"");
     EXPECT_EQ(after, std::string("[title]\n") + c.written + " = \"v\"\nx = 2\n");
-    try {
-      EXPECT_EQ(toml::parse(after)["title"][c.meant].value<std::string>(), "v");
-    } catch (const toml::parse_error& error) {
-      ADD_FAILURE() << "the result does not parse: " << error.description();
-    }
+    EXPECT_EQ(ReadBack(after)["title"][c.meant].value<std::string>(), "v");
   }
 }
 
@@ -168,13 +170,10 @@ TEST(SetTomlKey, MultiLineStringsEndWhereTheGameEndsThem) {
       continue;
     }
     EXPECT_EQ(lines, SplitTomlLines(std::string("[title]\ns = ") + c.value + "\ngame_root = \"v\"\nt = 1\n"));
-    try {
-      toml::table expected = toml::parse(before);
-      expected["title"].as_table()->insert_or_assign("game_root", "v");
-      EXPECT_EQ(toml::parse(JoinTomlLines(lines)), expected);
-    } catch (const toml::parse_error& error) {
-      ADD_FAILURE() << "a file does not parse: " << error.description();
-    }
+    toml::table expected = ReadBack(before);
+    ASSERT_NE(expected["title"].as_table(), nullptr);
+    expected["title"].as_table()->insert_or_assign("game_root", "v");
+    EXPECT_EQ(ReadBack(JoinTomlLines(lines)), expected);
   }
 }
 
