@@ -14,7 +14,8 @@
 // `folder`, blocking until it ends. True only when it succeeded and the
 // folder is writable now. A place the preparation would refuse gets no
 // prompt; `refusal` then says why in French, as it does when the elevated copy
-// refused it. It stays empty when the user declined or the preparation failed.
+// refused the folder or could not set its rights. It stays empty when the
+// user declined.
 bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder, std::string& refusal);
 
 // The preparation mode itself, run elevated: creates `folder`, then grants

@@ -42,6 +42,10 @@ bool PrepareDirElevated(HWND owner, const fs::path& folder, std::string& refusal
               "lanceur peut ouvrir à tous. Réessaie, ou choisis un nouveau dossier.";
     return false;
   }
+  if (code == kPrepareGrantFailed) {
+    refusal = "Windows n'a pas laissé la préparation donner les droits sur ce dossier : choisis-en un autre.";
+    return false;
+  }
   // A read-only medium lets the preparation succeed and still refuses files.
   return code == kPrepared && IsFolderWritable(folder);
 }

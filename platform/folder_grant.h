@@ -44,6 +44,12 @@ struct GrantTarget {
 };
 using GrantFunction = bool (*)(const GrantTarget& target);
 
+// `dacl` with an entry added that gives the Users group (S-1-5-32-545)
+// modify rights, inherited by the files and folders made in a folder from
+// then on; its other entries kept. Nothing when it cannot be built; freed
+// with LocalFree.
+PACL DaclGrantingUsersModify(PACL dacl, bool folder);
+
 // Adds to the object behind the handle an entry giving the Users group
 // (S-1-5-32-545) modify rights, inherited by the files and folders made in a
 // folder from then on. Set on that handle alone: nothing the folder already

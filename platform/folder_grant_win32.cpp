@@ -71,6 +71,23 @@ std::optional<fs::path> KnownFolderPath(REFKNOWNFOLDERID id) {
   return folder;
 }
 
+constexpr const char* kRefusedPlace =
+    "Ce dossier appartient à Windows, à un utilisateur ou à tous les utilisateurs, et le lanceur ne l'ouvre pas à "
+    "tous : choisis un nouveau dossier, par exemple Kelb2PC sous Program Files.";
+
+// Where a folder open to every user may be made: straight in a place meant
+// to hold programs' folders, or at a volume's root. Anywhere else the folder
+// that would hold it belongs to a program, which may load what appears in it
+// (a plug-ins folder it looks for, a folder on the system's search path).
+bool MayHoldNewFolder(const fs::path& parent) {
+  if (IsVolumeRoot(parent)) return true;
+  for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData}) {
+    const std::optional<fs::path> known = KnownFolderPath(*id);
+    if (known && IsAt(parent, ResolvedPath(*known), false)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsGrantRefused(const fs::path& folder) {
@@ -96,7 +113,7 @@ bool IsGrantRefused(const fs::path& folder) {
   const Place places[] = {
       {&FOLDERID_Windows, true},           {&FOLDERID_System, true},
       {&FOLDERID_SystemX86, true},         {&FOLDERID_ProgramData, false},
-      {&FOLDERID_Public, true},            {&FOLDERID_UserProfiles, false},
+      {&FOLDERID_Public, true},            {&FOLDERID_UserProfiles, true},
       {&FOLDERID_Profile, false},          {&FOLDERID_ProgramFilesCommon, true},
       {&FOLDERID_ProgramFilesCommonX86, true}, {&FOLDERID_ProgramFilesCommonX64, true},
       {&FOLDERID_CommonStartMenu, true},   {&FOLDERID_StartMenu, true},
@@ -112,12 +129,10 @@ bool IsGrantRefused(const fs::path& folder) {
     if (place.inside_too && IsAt(resolved, known_resolved, true)) return true;
   }
 
-  // Another user's profile (their start-up programs, their documents); the
-  // user's own profile is theirs to open below its top.
-  const std::optional<fs::path> profiles = KnownFolderPath(FOLDERID_UserProfiles);
-  const std::optional<fs::path> own = KnownFolderPath(FOLDERID_Profile);
-  if (!profiles || !own) return true;
-  return IsAt(resolved, ResolvedPath(*profiles), true) && !IsAt(resolved, ResolvedPath(*own), true);
+  // Everything in the user profiles: the elevated copy may run as another
+  // person (an administrator who typed a password), whose "own" profile is
+  // not the user's, and a user's own profile never needs elevation.
+  return !KnownFolderPath(FOLDERID_UserProfiles);
 }
 
 bool IsNetworkPath(const fs::path& folder) {
@@ -136,18 +151,33 @@ std::string GrantRefusal(const fs::path& folder) {
   if (IsNetworkPath(folder)) {
     return "Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque de cet ordinateur.";
   }
-  if (IsGrantRefused(folder)) {
-    return "Ce dossier appartient à Windows ou à tous les utilisateurs, et le lanceur ne l'ouvre pas à tous : "
-           "choisis un nouveau dossier à part, par exemple Kelb2PC sous Program Files.";
-  }
+  if (IsGrantRefused(folder)) return kRefusedPlace;
   HeldFolder held;
   std::string why;
   // What cannot be opened with the user's rights is left for the elevated
   // copy to judge.
-  if (!HoldFolder(FullPath(folder), false, held, why)) return held.unopened ? "" : why;
-  if (!held.whole) return "";
+  if (!HoldFolder(FullPath(folder), nullptr, held, why)) return held.unopened ? "" : why;
+  if (!held.whole) {
+    const std::optional<fs::path> parent = FinalPathOf(held.folder());
+    return parent && MayHoldNewFolder(*parent) ? "" : kNotWhereToCreate;
+  }
   std::vector<HeldFile> files;
   return HoldInstallFiles(held.folder(), files, why) ? "" : why;
+}
+
+PACL DaclGrantingUsersModify(PACL dacl, bool folder) {
+  BYTE users[SECURITY_MAX_SID_SIZE];
+  DWORD users_size = sizeof users;
+  if (!CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &users_size)) return nullptr;
+  EXPLICIT_ACCESSW entry{};
+  entry.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;  // "modify"
+  entry.grfAccessMode = GRANT_ACCESS;
+  entry.grfInheritance = folder ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
+  entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+  entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(users);
+  PACL updated = nullptr;
+  return SetEntriesInAclW(1, &entry, dacl, &updated) == ERROR_SUCCESS ? updated : nullptr;
 }
 
 bool GrantUsersModify(const GrantTarget& target) {
@@ -157,29 +187,21 @@ bool GrantUsersModify(const GrantTarget& target) {
                       &descriptor) != ERROR_SUCCESS) {
     return false;
   }
-  BYTE users[SECURITY_MAX_SID_SIZE];
-  DWORD users_size = sizeof users;
-  bool granted = false;
-  if (CreateWellKnownSid(WinBuiltinUsersSid, nullptr, users, &users_size)) {
-    EXPLICIT_ACCESSW entry{};
-    entry.grfAccessPermissions = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;  // "modify"
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.grfInheritance = target.folder ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-    entry.Trustee.ptstrName = reinterpret_cast<LPWSTR>(users);
-    PACL updated_dacl = nullptr;
-    if (SetEntriesInAclW(1, &entry, dacl, &updated_dacl) == ERROR_SUCCESS) {
-      // Set on this handle alone: SetSecurityInfo would also rewrite the
-      // rights of what the folder already holds, reaching each entry by its
-      // name again.
-      SECURITY_DESCRIPTOR updated;
-      granted = InitializeSecurityDescriptor(&updated, SECURITY_DESCRIPTOR_REVISION) &&
-                SetSecurityDescriptorDacl(&updated, TRUE, updated_dacl, FALSE) &&
-                SetKernelObjectSecurity(target.handle, DACL_SECURITY_INFORMATION, &updated);
-      LocalFree(updated_dacl);
-    }
-  }
+  const PACL updated_dacl = DaclGrantingUsersModify(dacl, target.folder);
+  // The DACL's protection from inheritance and its inherited state are the
+  // object's own and stay as they were.
+  constexpr SECURITY_DESCRIPTOR_CONTROL kKept = SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  SECURITY_DESCRIPTOR updated;
+  // Set on this handle alone: SetSecurityInfo would also rewrite the rights
+  // of what the folder already holds, reaching each entry by its name again.
+  const bool granted = updated_dacl && GetSecurityDescriptorControl(descriptor, &control, &revision) &&
+                       InitializeSecurityDescriptor(&updated, SECURITY_DESCRIPTOR_REVISION) &&
+                       SetSecurityDescriptorDacl(&updated, TRUE, updated_dacl, FALSE) &&
+                       SetSecurityDescriptorControl(&updated, kKept, control & kKept) &&
+                       SetKernelObjectSecurity(target.handle, DACL_SECURITY_INFORMATION, &updated);
+  LocalFree(updated_dacl);
   LocalFree(descriptor);
   return granted;
 }
@@ -190,19 +212,28 @@ int PrepareHeldFolder(const fs::path& folder, GrantFunction grant) {
   const fs::path expected = ResolvedPath(folder);
   HeldFolder held;
   std::string why;
-  if (!HoldFolder(FullPath(folder), true, held, why)) return kPrepareNotAFolder;
+  if (!HoldFolder(FullPath(folder), MayHoldNewFolder, held, why)) return kPrepareNotAFolder;
+  // Whatever fails from here takes away the folders this run made, through
+  // the handles that hold them: a retry must not find them and take them for
+  // someone else's.
+  const auto fail = [&](int code) {
+    RemoveCreatedFolders(held);
+    return code;
+  };
 
   // Judged again on where the held folder really is, now that nothing on its
   // way can change any more.
   const std::optional<fs::path> final_path = FinalPathOf(held.folder());
-  if (!final_path || !IsAt(*final_path, expected, false) || IsGrantRefused(*final_path)) return kPrepareNotAFolder;
+  if (!final_path || !IsAt(*final_path, expected, false) || IsGrantRefused(*final_path)) {
+    return fail(kPrepareNotAFolder);
+  }
   // A folder this run did not create is opened only when it is this game's
   // install: the grant would let every user replace what it holds, and add
   // files beside it that another program may load.
   std::vector<HeldFile> files;
   if (!held.created && !HoldInstallFiles(held.folder(), files, why)) return kPrepareNotAFolder;
 
-  if (!grant({held.folder(), *final_path, true})) return kPrepareGrantFailed;
+  if (!grant({held.folder(), *final_path, true})) return fail(kPrepareGrantFailed);
   for (const HeldFile& file : files) {
     const std::optional<fs::path> file_path = FinalPathOf(file.handle.get());
     if (!file_path || !grant({file.handle.get(), *file_path, false})) return kPrepareGrantFailed;

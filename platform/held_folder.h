@@ -22,6 +22,7 @@ using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
 struct HeldFolder {
   std::vector<UniqueHandle> chain;  // the volume's root first, the folder last
+  std::vector<bool> made;           // for each of the chain, whether this walk created it
   bool created = false;             // the folder itself was made by this walk
   bool whole = false;               // every component is held, up to the folder itself
   bool unopened = false;            // refused only because a component could not be opened
@@ -34,20 +35,28 @@ struct HeldFile {
   std::wstring name;
 };
 
-// Opens `absolute` ("X:\a\b", already made absolute by the caller) from its
-// root down; creates the missing components when `create_missing` is set,
-// else stops before the first one (the folder is then not `whole`). The last
-// component is opened for changing its rights only when it may be created.
-// False, with the reason in French, for a path that is not on a local drive
-// letter, a component that is a link, a junction, a mount point or a file, a
-// name Windows would read otherwise, or one that another program creates at
-// the same moment.
-bool HoldFolder(const std::wstring& absolute, bool create_missing, HeldFolder& held, std::string& why);
+// Whether a new folder may be made in the folder whose final path is given,
+// and what a refusal says.
+inline constexpr const char* kNotWhereToCreate =
+    "Le lanceur ne crée un dossier protégé que directement dans Program Files, dans ProgramData ou à la racine d'un "
+    "disque (le dossier qui le contiendrait appartient à un autre programme) : choisis par exemple Kelb2PC sous "
+    "Program Files.";
+using MayCreateIn = bool (*)(const std::filesystem::path& parent);
 
-// Opens an existing folder by path for reading its content, without following
-// a link at its end: the unprivileged side's own look before asking for
-// consent. Nothing when it cannot be opened.
-UniqueHandle OpenFolderToRead(const std::filesystem::path& folder);
+// Opens `absolute` ("X:\a\b", already made absolute by the caller) from its
+// root down. Missing components are created when `may_create_in` allows it
+// in the first one's parent (refused otherwise); without it the walk stops
+// before the first one and the folder is not `whole`. Every name is checked
+// before anything is opened. False, with the reason in French, for a path
+// that is not on a local drive letter, a component that is a link, a
+// junction, a mount point or a file, a name Windows would read otherwise, or
+// one that another program creates at the same moment; what this walk
+// created is then removed again.
+bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& why);
+
+// Removes, through the handles that hold them and innermost first, the
+// folders the walk created, and lets go of the whole chain.
+void RemoveCreatedFolders(HeldFolder& held);
 
 // True when `path` is `folder`, or lies inside it when `or_inside` is set,
 // the parts compared as Windows compares names.

@@ -79,16 +79,23 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
 // spaces nor refuse device names, which would make folders that Explorer
 // cannot open, and a colon would name a stream.
 bool IsPlainName(const std::wstring& name) {
-  if (name.empty() || name == L"." || name == L".." || name.back() == L'.' || name.back() == L' ') return false;
+  if (name.empty() || name.size() > 255 || name == L"." || name == L".." || name.back() == L'.' ||
+      name.back() == L' ') {
+    return false;
+  }
   for (wchar_t c : name) {
     if (c < 0x20 || std::wcschr(L"<>:\"/\\|?*", c)) return false;
   }
+  // Device names stand for the device whatever follows them after a dot,
+  // spaces before the dot included.
   std::wstring stem = name.substr(0, name.find(L'.'));
+  while (!stem.empty() && stem.back() == L' ') stem.pop_back();
   std::transform(stem.begin(), stem.end(), stem.begin(), [](wchar_t c) { return std::towupper(c); });
-  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"}) {
+  for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"}) {
     if (stem == device) return false;
   }
-  return !(stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0) && std::iswdigit(stem[3]));
+  const bool numbered = stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0);
+  return !(numbered && (std::iswdigit(stem[3]) || stem[3] == 0xB9 || stem[3] == 0xB2 || stem[3] == 0xB3));
 }
 
 NTSTATUS OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
@@ -240,24 +247,37 @@ std::optional<fs::path> FinalPathOf(HANDLE handle) {
   return fs::path(WithoutLongPrefix(buffer));
 }
 
-UniqueHandle OpenFolderToRead(const fs::path& folder) {
-  UniqueHandle handle(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                  kFolderSharing | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (handle.get() == INVALID_HANDLE_VALUE) handle.release();
-  return handle;
+void RemoveCreatedFolders(HeldFolder& held) {
+  for (size_t i = held.chain.size(); i-- > 0;) {
+    if (i < held.made.size() && held.made[i]) {
+      FILE_DISPOSITION_INFO remove{TRUE};
+      SetFileInformationByHandle(held.chain[i].get(), FileDispositionInfo, &remove, sizeof remove);
+    }
+    held.chain[i].reset();  // the removal happens as the handle closes
+  }
+  held = {};
 }
 
-bool HoldFolder(const std::wstring& absolute, bool create_missing, HeldFolder& held, std::string& why) {
+bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& why) {
   held = {};
   const auto refuse = [&](const char* reason) {
     why = reason;
+    RemoveCreatedFolders(held);
     held.unopened = reason == kCannotOpen;
     return false;
   };
   if (absolute.size() < 3 || !std::iswalpha(absolute[0]) || absolute[1] != L':' || absolute[2] != L'\\') {
     return refuse(kNotLocal);
   }
+  std::vector<std::wstring> names;
+  for (size_t at = 3; at < absolute.size();) {
+    const size_t end = std::min(absolute.find(L'\\', at), absolute.size());
+    if (end > at) names.push_back(absolute.substr(at, end - at));
+    at = end + 1;
+  }
+  // All of them before anything is made: a refusal leaves nothing behind.
+  if (!std::all_of(names.begin(), names.end(), IsPlainName)) return refuse(kOddName);
+
   const std::wstring root = absolute.substr(0, 3);
   const UINT drive = GetDriveTypeW(root.c_str());
   if (drive != DRIVE_FIXED && drive != DRIVE_REMOVABLE && drive != DRIVE_RAMDISK) return refuse(kNotLocal);
@@ -271,39 +291,40 @@ bool HoldFolder(const std::wstring& absolute, bool create_missing, HeldFolder& h
   std::optional<fs::path> parent_final = FinalPathOf(root_handle.get());
   if (!parent_final || !IsAt(*parent_final, root, false)) return refuse(kNotLocal);
   held.chain.push_back(std::move(root_handle));
+  held.made.push_back(false);
 
-  std::vector<std::wstring> names;
-  for (size_t at = 3; at < absolute.size();) {
-    const size_t end = std::min(absolute.find(L'\\', at), absolute.size());
-    if (end > at) names.push_back(absolute.substr(at, end - at));
-    at = end + 1;
-  }
+  bool creating = false;
   for (size_t i = 0; i < names.size(); ++i) {
     const std::wstring& name = names[i];
-    if (!IsPlainName(name)) return refuse(kOddName);
     const bool last = i + 1 == names.size();
-    const ACCESS_MASK access = kWalkAccess | (last && create_missing ? kGrantAccess : 0);
+    ACCESS_MASK access = kWalkAccess | (last && may_create_in ? kGrantAccess : 0);
     UniqueHandle child;
-    NTSTATUS status = OpenRelative(held.folder(), name, access, kFolderSharing, FILE_OPEN, FILE_DIRECTORY_FILE, child);
-    bool created = false;
+    NTSTATUS status = kStatusNameNotFound;
+    if (!creating) {
+      status = OpenRelative(held.folder(), name, access, kFolderSharing, FILE_OPEN, FILE_DIRECTORY_FILE, child);
+    }
     if (status == kStatusNameNotFound) {
-      if (!create_missing) return true;
+      if (!may_create_in) return true;
+      if (!creating && !may_create_in(*parent_final)) return refuse(kNotWhereToCreate);
+      creating = true;
       // Made here, relative to the held parent, and opened in the same call:
       // there is no moment in which it could be swapped before it is held.
+      // Opened for removal too, should the preparation fail later.
+      access |= DELETE;
       status = OpenRelative(held.folder(), name, access, kFolderSharing, FILE_CREATE, FILE_DIRECTORY_FILE, child);
-      created = NT_SUCCESS(status);
     }
     if (status == kStatusNameCollision) return refuse(kChanged);
     if (status == kStatusNotADirectory || status == kStatusFileIsADirectory) return refuse(kNotAFolder);
     if (!NT_SUCCESS(status)) return refuse(kCannotOpen);
+    held.chain.push_back(std::move(child));
+    held.made.push_back(creating);
     fs::path final_path;
-    if ((!created && IsLink(child.get())) || !LeadsWhereAsked(child.get(), *parent_final, name, final_path)) {
+    if ((!creating && IsLink(held.folder())) || !LeadsWhereAsked(held.folder(), *parent_final, name, final_path)) {
       return refuse(kThroughLink);
     }
     parent_final = final_path;
-    held.chain.push_back(std::move(child));
-    held.created = created;
   }
+  held.created = creating;
   held.whole = true;
   return true;
 }

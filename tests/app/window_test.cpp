@@ -273,6 +273,7 @@ struct PrepareCase {
   bool existing_file;
   DWORD exit_code;
   bool folder_after;
+  bool made_at_root = false;  // new folders are made at a drive's root or in Program Files, never in a profile
 };
 void PrintTo(const PrepareCase& c, std::ostream* os) { *os << c.name; }
 
@@ -280,17 +281,23 @@ class PrepareMode : public LauncherWindow, public ::testing::WithParamInterface<
 
 TEST_P(PrepareMode, ExitCodeAndFolder) {
   const PrepareCase& c = GetParam();
-  const fs::path target = fs::path(c.target).is_absolute() ? fs::path(c.target) : dir_.path() / c.target;
+  // "\\server\share" is not absolute to the library, yet must reach the launcher as written.
+  const fs::path target = fs::path(c.target).has_root_directory() ? fs::path(c.target) : dir_.path() / c.target;
   if (c.existing_file) WriteFile(target, "x");
   Launcher launcher;
   ASSERT_TRUE(launcher.Start(exe_, {L"--prepare-dir", target.native()}, working_dir_));
   EXPECT_EQ(launcher.WaitForExit(30s), c.exit_code);
   EXPECT_EQ(fs::is_directory(target), c.folder_after);
+  if (c.made_at_root) {
+    std::error_code ec;
+    fs::remove_all(target.root_path() / *target.relative_path().begin(), ec);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, PrepareMode,
-    ::testing::Values(PrepareCase{"NewFolderWithSpacesAndTrailingBackslash", L"Mon jeu préparé\\", false, 0, true},
+    ::testing::Values(PrepareCase{"NewFolderWithSpacesAndTrailingBackslash", L"C:\\Kelb2 test préparé\\Mon jeu\\", false, 0,
+                                  true, true},
                       PrepareCase{"ExistingFile", L"fichier.txt", true, kPrepareNotAFolder, false},
                       PrepareCase{"DriveRoot", L"C:\\", false, kPrepareNotAFolder, true},
                       PrepareCase{"NetworkSpelling", L"\\\\localhost\\C$\\Kelb2 Préparé", false,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,20 +110,16 @@ TEST(IsGrantRefused, RefusesVolumeRootsTheWindowsFolderAndProgramFilesThemselves
 }
 
 TEST(IsGrantRefused, AllowsFoldersBelowProgramFilesAndBesideWindows) {
-  TempDir dir;
   const fs::path windows = WindowsFolder();
   const fs::path program_files = KnownFolder(FOLDERID_ProgramFiles);
   const std::vector<fs::path> allowed = {
       program_files / L"Kelb2PC",
       ShortName(program_files) / L"Kelb2PC",
       KnownFolder(FOLDERID_ProgramFilesX86) / L"Kelb2PC",
-      KnownFolder(FOLDERID_LocalAppData) / L"Kelb2PC" / L"cache",
       KnownFolder(FOLDERID_ProgramData) / L"Kelb2PC",
       program_files.wstring() + L" Kelb",
       windows.wstring() + L"2",
       windows.root_path() / (windows.filename().wstring() + L"Apps") / L"Kelb2PC",
-      dir.path(),
-      dir.path() / L"Jeux vidéo" / L"Kelb 2",
   };
   for (const fs::path& path : allowed) EXPECT_FALSE(IsGrantRefused(path)) << path;
 }
@@ -191,6 +188,27 @@ std::pair<DWORD, ULONGLONG> FileIdentity(const fs::path& path) {
           (static_cast<ULONGLONG>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
+// A folder at the system drive's root, not created: new folders are made
+// only there or in Program Files, and the temporary folder lies in a user
+// profile, which the preparation refuses.
+class RootDir {
+ public:
+  RootDir() {
+    std::random_device random;
+    path_ = WindowsFolder().root_path() / (L"kelb2-test-" + std::to_wstring(random()));
+  }
+  ~RootDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  RootDir(const RootDir&) = delete;
+  RootDir& operator=(const RootDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
 class PrepareDirTest : public ::testing::Test {
  protected:
   void SetUp() override { Log() = {}; }
@@ -204,7 +222,7 @@ class PrepareDirTest : public ::testing::Test {
     return paths;
   }
 
-  TempDir dir_;
+  RootDir dir_;
 };
 
 TEST_F(PrepareDirTest, NewFolderAndItsMissingParentsAreCreatedAndOnlyItIsGranted) {
@@ -215,7 +233,78 @@ TEST_F(PrepareDirTest, NewFolderAndItsMissingParentsAreCreatedAndOnlyItIsGranted
   EXPECT_EQ(Log().granted[0].final_path, folder);
   EXPECT_TRUE(Log().granted[0].folder);
   EXPECT_EQ(std::make_pair(Log().granted[0].volume, Log().granted[0].file_index), FileIdentity(folder));
-  EXPECT_EQ(GrantRefusal(dir_.path() / L"autre"), "");
+}
+
+// Anywhere but at a volume's root or straight in Program Files or
+// ProgramData, the folder that would hold the new one belongs to a program,
+// which may load what appears in it.
+TEST_F(PrepareDirTest, NewFoldersAreMadeOnlyWhereProgramsKeepTheirFolders) {
+  const fs::path program_files = KnownFolder(FOLDERID_ProgramFiles);
+  const fs::path vendor = program_files / UniqueName();
+  const fs::path ours = program_files / (UniqueName() + L"-nous");
+  fs::create_directory(vendor);
+  fs::create_directories(dir_.path());
+  for (const fs::path& refused : {vendor / L"plugins", dir_.path() / L"jeu" / L"x"}) {
+    EXPECT_EQ(GrantRefusal(refused), kNotWhereToCreate) << refused;
+    EXPECT_EQ(Prepare(refused), kPrepareNotAFolder) << refused;
+    EXPECT_FALSE(fs::exists(refused.parent_path() / L"jeu")) << refused;
+    EXPECT_FALSE(fs::exists(refused)) << refused;
+  }
+  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+
+  EXPECT_EQ(GrantRefusal(ours / L"Kelb2PC"), "");
+  EXPECT_EQ(Prepare(ours / L"Kelb2PC"), kPrepared);
+  EXPECT_THAT(GrantedPaths(), ::testing::ElementsAre(ours / L"Kelb2PC"));
+  std::error_code ec;
+  fs::remove_all(vendor, ec);
+  fs::remove_all(ours, ec);
+}
+
+// A retry must not find what a failed run made and take it for another
+// program's folder.
+TEST_F(PrepareDirTest, FoldersMadeByAFailedRunAreTakenAwayAgain) {
+  const fs::path folder = dir_.path() / L"Jeux" / L"Kelb2PC";
+  EXPECT_EQ(PrepareHeldFolder(folder, [](const GrantTarget&) { return false; }), kPrepareGrantFailed);
+  EXPECT_FALSE(fs::exists(dir_.path()));
+  EXPECT_EQ(Prepare(folder), kPrepared);
+}
+
+// Wine keeps no rights, so what the grant sets is checked as it is built:
+// modify rights for Users, inherited by what a folder will hold, beside the
+// entries the object had.
+TEST(DaclGrantingUsersModify, AddsModifyForUsersAndKeepsWhatWasThere) {
+  BYTE administrators[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof administrators;
+  ASSERT_TRUE(CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size));
+  alignas(DWORD) BYTE buffer[256];
+  const auto original = reinterpret_cast<PACL>(buffer);
+  ASSERT_TRUE(InitializeAcl(original, sizeof buffer, ACL_REVISION));
+  ASSERT_TRUE(AddAccessAllowedAceEx(original, ACL_REVISION, INHERITED_ACE | OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                    FILE_ALL_ACCESS, administrators));
+
+  for (const bool folder : {true, false}) {
+    SCOPED_TRACE(folder ? "folder" : "file");
+    const PACL dacl = DaclGrantingUsersModify(original, folder);
+    ASSERT_NE(dacl, nullptr);
+    bool users_found = false;
+    bool administrators_kept = false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+      ACCESS_ALLOWED_ACE* ace = nullptr;
+      ASSERT_TRUE(GetAce(dacl, i, reinterpret_cast<void**>(&ace)));
+      ASSERT_EQ(ace->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+      const PSID sid = &ace->SidStart;
+      if (IsWellKnownSid(sid, WinBuiltinUsersSid)) {
+        users_found = true;
+        EXPECT_EQ(ace->Mask, 0x1301BFu);  // what icacls calls M
+        EXPECT_EQ(ace->Header.AceFlags, folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0);
+      } else if (IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+        administrators_kept = (ace->Header.AceFlags & INHERITED_ACE) && ace->Mask == FILE_ALL_ACCESS;
+      }
+    }
+    EXPECT_TRUE(users_found);
+    EXPECT_TRUE(administrators_kept);
+    LocalFree(dacl);
+  }
 }
 
 TEST_F(PrepareDirTest, TheRealGrantIsSetThroughTheHandle) {
@@ -241,7 +330,7 @@ TEST_F(PrepareDirTest, HostilePathsAreRefusedAndNothingIsCreatedOrGranted) {
   const std::wstring unique = UniqueName();
   const fs::path profiles = KnownFolder(FOLDERID_UserProfiles);
   const fs::path common_files = KnownFolder(FOLDERID_ProgramFilesCommon);
-  const std::wstring local = (dir_.path() / unique).wstring();  // "C:\users\…\Temp\kelb2-test-…"
+  const std::wstring local = (dir_.path() / unique).wstring();  // "C:\kelb2-test-…\…"
   const std::wstring drive = local.substr(0, 1);
   const std::wstring after_drive = local.substr(3);
   const struct {
@@ -259,6 +348,8 @@ TEST_F(PrepareDirTest, HostilePathsAreRefusedAndNothingIsCreatedOrGranted) {
       {"AnotherUsersProfile", profiles / unique / L"jeu"},
       {"OwnProfile", KnownFolder(FOLDERID_Profile)},
       {"OwnRoamingAppDataHoldsTheStartMenu", KnownFolder(FOLDERID_RoamingAppData)},
+      {"InsideOwnProfile", KnownFolder(FOLDERID_LocalAppData) / unique / L"cache"},
+      {"OwnTemporaryFolder", fs::temp_directory_path() / unique},
       {"CommonFiles", common_files},
       {"InsideCommonFiles", common_files / unique / L"jeu"},
       {"CommonFilesThroughDotDot", common_files / L".." / common_files.filename() / unique},
@@ -421,12 +512,14 @@ TEST_F(PrepareDirTest, FileOrPathThroughAFileIsNotAFolder) {
 
 TEST_F(PrepareDirTest, NamesWindowsWouldReadOtherwiseAreRefused) {
   // Final dots and spaces are dropped by Windows before anything is opened;
-  // these names reach the file system as they are.
-  for (const wchar_t* name : {L"NUL", L"com1.txt", L"aux.log", L"jeu:flux"}) {
-    const fs::path folder = dir_.path().wstring() + L"\\" + name + L"\\x";
+  // these names reach the file system as they are. Each is judged before the
+  // folders before it are made.
+  for (const wchar_t* name : {L"NUL", L"com1.txt", L"aux.log", L"jeu:flux", L"CONIN$", L"NUL .txt", L"LPT\u00B9"}) {
+    const fs::path folder = dir_.path().wstring() + L"\\nouveau\\" + name + L"\\x";
+    EXPECT_NE(GrantRefusal(folder), "") << folder;
     EXPECT_EQ(Prepare(folder), kPrepareNotAFolder) << folder;
+    EXPECT_FALSE(fs::exists(dir_.path())) << folder;
   }
-  EXPECT_TRUE(fs::is_empty(dir_.path()));
 }
 
 TEST_F(PrepareDirTest, RefusedPlacesAreLeftUntouched) {
@@ -462,9 +555,9 @@ class LinuxSideTest : public PrepareDirTest {
   // Starts a shell script on the Linux side. Wine cannot wait on a Linux
   // process, so the script says it ended, and how, in a file of its own.
   fs::path StartShell(const std::string& script) {
-    const std::wstring name = L"script-" + std::to_wstring(scripts_++);
-    const fs::path file = dir_.path() / (name + L".sh");
-    const fs::path done = dir_.path() / (name + L".fin");
+    const std::wstring name = L"script-" + std::to_wstring(script_count_++);
+    const fs::path file = scripts_.path() / (name + L".sh");
+    const fs::path done = scripts_.path() / (name + L".fin");
     WriteFile(file, "(\n" + script + "\n)\necho $? > '" + Unix(done) + ".tmp' && mv '" + Unix(done) + ".tmp' '" +
                         Unix(done) + "'\n");
     std::wstring command_line = QuoteCommandLine({L"Z:\\bin\\sh", Utf8ToWide(Unix(file))});
@@ -500,13 +593,14 @@ class LinuxSideTest : public PrepareDirTest {
   }
 
   char*(CDECL* unix_name_)(const wchar_t*) = nullptr;
-  int scripts_ = 0;
+  TempDir scripts_;
+  int script_count_ = 0;
   std::vector<fs::path> links_;
 };
 
 TEST_F(LinuxSideTest, ALinkOnTheWayIsRefusedAndNothingIsMadeWhereItLeads) {
   const fs::path target = dir_.path() / L"cible";
-  fs::create_directory(target);
+  fs::create_directories(target);
   const fs::path link = dir_.path() / L"lien";
   LinkOnLinuxSide(link, target);
   for (const fs::path& path : {link, link / L"jeu"}) {
@@ -519,22 +613,23 @@ TEST_F(LinuxSideTest, ALinkOnTheWayIsRefusedAndNothingIsMadeWhereItLeads) {
 
 // The folder just created is swapped for a link as soon as it appears, by a
 // Linux process polling for it; the grant waits until the swap is done. It
-// must still reach the folder that was created, never what the link leads to.
+// must reach the very folder that was created (the watcher notes which one
+// before removing it), never what the link leads to.
 TEST_F(LinuxSideTest, AFolderSwappedForALinkAfterItsCreationNeverPassesTheGrantOn) {
   const fs::path target = dir_.path() / L"cible";  // stands for C:\Windows
-  fs::create_directory(target);
+  fs::create_directories(target);
   const auto target_identity = FileIdentity(target);
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     Log() = {};
-    const fs::path parent = dir_.path() / (L"profil-" + std::to_wstring(round));
-    fs::create_directory(parent);
-    const fs::path folder = parent / L"jeu";
-    const fs::path swapped = parent / L"echange-fait";
+    const fs::path folder = dir_.path().wstring() + L"-jeu-" + std::to_wstring(round);
+    const fs::path created = scripts_.path() / (L"cree-" + std::to_wstring(round));
+    const fs::path swapped = scripts_.path() / (L"echange-" + std::to_wstring(round));
     const fs::path watcher = StartShell("i=0\n"
                                         "while [ ! -d '" + Unix(folder) + "' ]; do\n"
                                         "  i=$((i+1)); [ $i -gt 6000 ] && exit 1; sleep 0.005\n"
                                         "done\n"
+                                        "stat -c %i '" + Unix(folder) + "' > '" + Unix(created) + "' && "
                                         "rm -rf '" + Unix(folder) + "' && ln -s '" + Unix(target) + "' '" +
                                         Unix(folder) + "' && touch '" + Unix(swapped) + "'");
     links_.push_back(folder);
@@ -542,21 +637,20 @@ TEST_F(LinuxSideTest, AFolderSwappedForALinkAfterItsCreationNeverPassesTheGrantO
       for (int i = 0; i < 1000 && !fs::exists(swapped); ++i) Sleep(10);
     };
 
-    const int code = Prepare(folder);
+    EXPECT_EQ(Prepare(folder), kPrepared);
     ASSERT_EQ(WaitForShell(watcher), 0) << "the watcher never saw the folder";
     ASSERT_TRUE(fs::exists(swapped));
 
-    EXPECT_TRUE(code == kPrepared || code == kPrepareNotAFolder) << code;
-    for (const Granted& g : Log().granted) {
-      EXPECT_NE(std::make_pair(g.volume, g.file_index), target_identity) << "granted the link's target";
-      EXPECT_FALSE(IsAt(g.final_path, target, true)) << g.final_path;
-    }
+    ASSERT_EQ(Log().granted.size(), 1u);
+    const Granted& granted = Log().granted[0];
+    EXPECT_EQ(granted.file_index, std::stoull(ReadFile(created))) << "granted another folder than the one created";
+    EXPECT_NE(std::make_pair(granted.volume, granted.file_index), target_identity) << "granted the link's target";
     EXPECT_TRUE(fs::is_empty(target));
   }
 }
 
 TEST(PrepareDirElevated, NewFolderWithSpacesAndFinalBackslashIsCreatedAndWritable) {
-  TempDir dir;
+  RootDir dir;
   const fs::path folder = dir.path().wstring() + L"\\Jeux vidéo\\Kelb 2\\";
   std::string refusal;
   EXPECT_TRUE(PrepareDirElevated(nullptr, folder, refusal));
@@ -567,7 +661,7 @@ TEST(PrepareDirElevated, NewFolderWithSpacesAndFinalBackslashIsCreatedAndWritabl
 }
 
 TEST(PrepareDirElevated, RefusalsSayWhyWithoutStartingTheElevatedCopy) {
-  TempDir dir;
+  RootDir dir;
   WriteFile(dir.path() / L"image.iso", "iso");
   WriteFile(dir.path() / L"autre" / L"service.dll", "MZ");
   const fs::path inside_windows = WindowsFolder() / UniqueName();
