@@ -19,6 +19,7 @@
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "config/text.h"
 #include "imgui.h"
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
@@ -130,67 +131,40 @@ void DrawFrame(Ui& ui) {
   g_swap_chain->Present(1, 0);
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+// The preparation mode's exit code when the command line asks for it.
+std::optional<int> PrepareModeExitCode() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  if (argv && IsPrepareMode(argc, argv)) {
-    const int code = PrepareDir(argv[2]);
-    LocalFree(argv);
-    return code;
-  }
+  std::optional<int> code;
+  if (argv && IsPrepareMode(argc, argv)) code = PrepareDir(argv[2]);
   LocalFree(argv);
-  // The elevated preparation above is not counted: it runs while the launcher waits for it.
-  if (!ClaimSingleInstance(kClassName)) return 0;
+  return code;
+}
 
-  ImGui_ImplWin32_EnableDpiAwareness();
-  // The window opens on the primary monitor; a move to another scale comes
-  // as WM_DPICHANGED.
-  const float scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
-
+// The main window at `scale`, or null with the failed call named in `failure`.
+HWND CreateMainWindow(HINSTANCE instance, float scale, std::wstring& failure) {
   const WNDCLASSEXW window_class = {sizeof(window_class), CS_CLASSDC, WndProc, 0, 0, instance,
                                     LoadIconW(instance, MAKEINTRESOURCEW(1)), LoadCursorW(nullptr, IDC_ARROW),
                                     nullptr, nullptr, kClassName, nullptr};
-  RegisterClassExW(&window_class);
+  if (!RegisterClassExW(&window_class)) {
+    failure = Utf8ToWide(Win32Failure("RegisterClassExW"));
+    return nullptr;
+  }
   HWND hwnd = CreateWindowExW(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                               static_cast<int>(880 * scale), static_cast<int>(680 * scale), nullptr, nullptr,
                               instance, nullptr);
+  if (!hwnd) failure = Utf8ToWide(Win32Failure("CreateWindowExW"));
+  return hwnd;
+}
 
-  if (FAILED(CreateDevice(hwnd))) {
-    ReleaseDevice();
-    MessageBoxW(nullptr, L"DirectX 11 est indisponible sur ce PC.", kTitle, MB_ICONERROR);
-    return 1;
-  }
-  CreateRenderTarget();
-  DragAcceptFiles(hwnd, TRUE);
-  ShowWindow(hwnd, SW_SHOWDEFAULT);
-  UpdateWindow(hwnd);
-
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext();
-  ConfigureImGui();
-  ApplyLook(scale);
-
-  // The shell's dialogs need a single-threaded apartment on this thread.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-
-  Ui ui;
+// The settings are read once, from the file the layout names; the kit, a
+// killed install and the first page are settled before the first frame.
+void StartUi(Ui& ui, HWND hwnd) {
   ui.hwnd = hwnd;
   ui.root = LauncherDir();
-  ui.layout = MakeLayout(ui.root, LoadSettings(SettingsFilePath(ui.root)));
-
-  const std::filesystem::path fonts_folder = FontsFolder();
-  ui.bold_font = LoadFonts(fonts_folder, ui.font_size);
-
-  ImGui_ImplWin32_Init(hwnd);
-  ImGui_ImplDX11_Init(g_device, g_context);
-
-  builder::Builder builder(ui.layout);
-  ui.builder = &builder;
-
   std::string settings_problem;
-  ui.settings = LoadSettings(ui.layout.settings_file, settings_problem);
+  ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
+  ui.layout = MakeLayout(ui.root, ui.settings);
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
   // Before anything reads the game folder: a killed install is finished or undone first.
   ui.notice = builder::InstallNoticeAtStart(ui.layout);
@@ -198,7 +172,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   ui.page = FirstPage(ui.settings, ui.layout);
   ui.kit_version = KitVersion(ui.layout);
   ui.notice_page = ui.page;
+}
 
+void RunFrameLoop(Ui& ui, HWND hwnd) {
   FramePacing pacing;
   // The first page is drawn without waiting for input: the window's showing
   // may leave no message in the queue (UpdateWindow paints it directly), and
@@ -238,6 +214,53 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     DrawFrame(ui);
     pacing.last_frame = now;
   }
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  if (const std::optional<int> code = PrepareModeExitCode()) return *code;
+  // The elevated preparation above is not counted: it runs while the launcher waits for it.
+  if (!ClaimSingleInstance(kClassName)) return 0;
+
+  ImGui_ImplWin32_EnableDpiAwareness();
+  // The window opens on the primary monitor; a move to another scale comes
+  // as WM_DPICHANGED.
+  const float scale = ImGui_ImplWin32_GetDpiScaleForMonitor(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+  std::wstring failure;
+  HWND hwnd = CreateMainWindow(instance, scale, failure);
+  if (!hwnd) {
+    MessageBoxW(nullptr, (L"La fenêtre du lanceur n'a pas pu être créée (" + failure + L").").c_str(), kTitle,
+                MB_ICONERROR);
+    return 1;
+  }
+  if (FAILED(CreateDevice(hwnd))) {
+    ReleaseDevice();
+    MessageBoxW(nullptr, L"DirectX 11 est indisponible sur ce PC.", kTitle, MB_ICONERROR);
+    return 1;
+  }
+  CreateRenderTarget();
+  DragAcceptFiles(hwnd, TRUE);
+  ShowWindow(hwnd, SW_SHOWDEFAULT);
+  UpdateWindow(hwnd);
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ConfigureImGui();
+  ApplyLook(scale);
+
+  // The shell's dialogs need a single-threaded apartment on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+  Ui ui;
+  StartUi(ui, hwnd);
+  ui.bold_font = LoadFonts(FontsFolder(), ui.font_size);
+  ImGui_ImplWin32_Init(hwnd);
+  ImGui_ImplDX11_Init(g_device, g_context);
+  builder::Builder builder(ui.layout);
+  ui.builder = &builder;
+
+  RunFrameLoop(ui, hwnd);
 
   // The worker starts stopping while the rest shuts down; destroying the
   // Builder on return waits for it, then destroying ui waits for a disc check.

@@ -140,6 +140,19 @@ class LauncherWindow : public ::testing::Test {
   fs::path iso_ = L"C:\\Jeux\\Kelb 2.iso";
 };
 
+// A folder for the preparation mode to make: at the drive's root, since it
+// makes folders there or in Program Files but never in a profile (where the
+// temporary folder lies). Removed afterwards.
+struct FolderAtRoot {
+  fs::path path;
+  explicit FolderAtRoot(const wchar_t* name)
+      : path(fs::path(L"C:\\") / (L"kelb2-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + name)) {}
+  ~FolderAtRoot() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 // One launcher per session: a second start brings the running one back and
 // ends; the preparation mode, which a running launcher starts itself, is not
 // counted; once the first has gone, a start opens a window again.
@@ -155,7 +168,8 @@ TEST_F(LauncherWindow, SecondStartShowsTheRunningLauncherAndEnds) {
   EXPECT_EQ(second.WaitForExit(30s), 0u);
   EXPECT_FALSE(IsIconic(hwnd)) << "the running launcher was left minimised";
 
-  const fs::path folder = dir_.path() / L"Dossier préparé";
+  const FolderAtRoot prepared(L"Dossier préparé");
+  const fs::path& folder = prepared.path;
   Launcher prepare;
   ASSERT_TRUE(prepare.Start(exe_, {L"--prepare-dir", folder.native()}, working_dir_));
   EXPECT_EQ(prepare.WaitForExit(30s), 0u);
@@ -236,7 +250,8 @@ class CommandLine : public LauncherWindow, public ::testing::WithParamInterface<
 // launcher.
 TEST_P(CommandLine, SelectsTheMode) {
   const ModeCase& c = GetParam();
-  const fs::path folder = dir_.path() / L"Préparé";
+  const FolderAtRoot prepared(L"Préparé");
+  const fs::path& folder = prepared.path;
   std::vector<std::wstring> args = c.args;
   for (auto& arg : args) {
     if (arg == L"{folder}") arg = folder.native();
