@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace builder {
 
@@ -24,5 +25,9 @@ void FlushLog(LogFile& log);
 
 // Flushes and closes; the next flush opens the file again.
 void CloseLog(LogFile& log);
+
+// The last `count` lines of a log file, without their line ends; empty when
+// it cannot be read. Only the file's end is read.
+std::vector<std::string> LastLogLines(const std::filesystem::path& log, std::size_t count);
 
 }  // namespace builder

@@ -64,11 +64,10 @@ bool ReadJournal(const fs::path& backup, Journal& journal) {
   }
   while (std::getline(in, line)) {
     if (line.size() < 2 || (line[0] != '+' && line[0] != '-')) return false;
-    const std::wstring name = Utf8ToWide(std::string_view(line).substr(1));
     // Only plain names in the game folder: a journal that says otherwise is
     // not ours to follow.
-    if (name.find_first_of(L"\\/:") != std::wstring::npos || name == L"." || name == L"..") return false;
-    journal.entries.push_back({name, line[0] == '+'});
+    if (!IsPlainFileName(std::string_view(line).substr(1))) return false;
+    journal.entries.push_back({Utf8ToWide(std::string_view(line).substr(1)), line[0] == '+'});
   }
   return true;
 }
@@ -225,17 +224,5 @@ std::string InstallNoticeAtStart(const Layout& layout) {
   return "";
 }
 
-std::string FileSha1Hex(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return "";
-  Sha1 sha1;
-  std::vector<char> buffer(1 << 20);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    sha1.Update(buffer.data(), static_cast<size_t>(in.gcount()));
-  }
-  if (!in.eof()) return "";
-  return HexDigest(sha1.Final());
-}
 
 }  // namespace builder

@@ -79,7 +79,4 @@ InstallRecovery RecoverInterruptedInstall(const Layout& layout);
 // finished install; "" when all is well.
 std::string InstallNoticeAtStart(const Layout& layout);
 
-// 40 lower-case hex digits of the file's SHA-1; "" when it cannot be read.
-std::string FileSha1Hex(const std::filesystem::path& file);
-
 }  // namespace builder

@@ -15,6 +15,7 @@
 #include "config/game_config.h"
 #include "config/install_marker.h"
 #include "config/kit.h"
+#include "disc/sha1.h"
 
 namespace fs = std::filesystem;
 

@@ -17,16 +17,6 @@ bool IsSha1Hex(std::string_view text) {
   return true;
 }
 
-// A marker that names "..\x" or "C:\x" must not make anyone touch a file
-// outside the game folder.
-bool IsPlainFileName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  for (char c : name) {
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
-  }
-  return true;
-}
-
 bool ParseLine(std::string_view line, InstalledFile& file) {
   const size_t first = line.find(' ');
   if (first == std::string_view::npos) return false;
@@ -41,6 +31,14 @@ bool ParseLine(std::string_view line, InstalledFile& file) {
 }
 
 }  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  return true;
+}
 
 std::string InstallMarkerText(const std::vector<InstalledFile>& files) {
   std::string text(kHeader);

@@ -18,6 +18,11 @@ struct InstalledFile {
   std::string sha1;  // 40 lower-case hexadecimal digits
 };
 
+// A name directly in the game folder: not empty, "." or "..", no separator,
+// drive colon or control character. A marker or a journal that names "..\x"
+// or "C:\x" must not make anyone touch a file outside the game folder.
+bool IsPlainFileName(std::string_view name);
+
 std::string InstallMarkerText(const std::vector<InstalledFile>& files);
 
 // False for anything that is not a whole marker: another first line, a line

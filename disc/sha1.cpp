@@ -85,17 +85,10 @@ std::string Sha1Hex(std::span<const std::uint8_t> bytes) {
   return HexDigest(sha.Final());
 }
 
-std::string GitBlobSha1(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(file, ec);
-  if (ec) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
+namespace {
 
-  Sha1 sha;
-  const std::string header = "blob " + std::to_string(size);
-  sha.Update(header.data(), header.size() + 1);  // with the terminating zero byte
-
+// Feeds the whole of `in` to `sha`; the number of bytes it held.
+std::uintmax_t HashStream(std::ifstream& in, Sha1& sha) {
   constexpr std::size_t kBufferSize = 1048576;
   const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
   std::uintmax_t hashed = 0;
@@ -106,7 +99,31 @@ std::string GitBlobSha1(const std::filesystem::path& file) {
     sha.Update(buffer.get(), got);
     hashed += got;
   }
+  return hashed;
+}
+
+}  // namespace
+
+std::string GitBlobSha1(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(file, ec);
+  if (ec) return {};
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+
+  Sha1 sha;
+  const std::string header = "blob " + std::to_string(size);
+  sha.Update(header.data(), header.size() + 1);  // with the terminating zero byte
   // A file cut or grown while being read must not pass for its old self.
-  if (hashed != size) return {};
+  if (HashStream(in, sha) != size) return {};
+  return HexDigest(sha.Final());
+}
+
+std::string FileSha1Hex(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  Sha1 sha;
+  HashStream(in, sha);
+  if (in.bad() || !in.eof()) return {};
   return HexDigest(sha.Final());
 }

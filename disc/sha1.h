@@ -26,6 +26,9 @@ struct Sha1 {
 std::string HexDigest(const Sha1Digest& digest);
 std::string Sha1Hex(std::span<const std::uint8_t> bytes);
 
+// 40 lower-case hex digits of the file's SHA-1; empty when it cannot be read.
+std::string FileSha1Hex(const std::filesystem::path& file);
+
 // The object id Git gives the file's content as a blob; empty when the file
 // cannot be read completely (missing, no access, changed while read).
 std::string GitBlobSha1(const std::filesystem::path& file);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "builder/builder.h"
+#include "builder/log_file.h"
 #include "builder/tool_env.h"
 #include "config/known_folders.h"
 #include "config/text.h"
@@ -158,32 +159,6 @@ std::string RedactLogLine(std::string_view line, const UserTraces& who, const st
   return RedactUser(WideToUtf8(text), who);
 }
 
-std::vector<std::string> LastLogLines(const fs::path& log, std::size_t count) {
-  // The tail is all that is wanted: the log of a long build runs to megabytes.
-  constexpr std::streamoff kTailBytes = 64 * 1024;
-  std::ifstream in(log, std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  const std::streamoff start = size > kTailBytes ? size - kTailBytes : 0;
-  in.seekg(start);
-  std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
-  std::vector<std::string> lines;
-  size_t begin = 0;
-  if (start > 0) begin = tail.find('\n') == std::string::npos ? tail.size() : tail.find('\n') + 1;  // a cut line
-  while (begin < tail.size()) {
-    size_t end = tail.find('\n', begin);
-    if (end == std::string::npos) end = tail.size();
-    std::string line = tail.substr(begin, end - begin);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    begin = end + 1;
-  }
-  if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
-  return lines;
-}
-
 std::string SupportReport(const Ui& ui, const builder::BuildState& state) {
   const UserTraces who = TracesOfThisUser(ui.layout);
   ReportFacts facts;
@@ -204,7 +179,7 @@ std::string SupportReport(const Ui& ui, const builder::BuildState& state) {
     const size_t first = state.log.size() > kReportLogLines ? state.log.size() - kReportLogLines : 0;
     tail.assign(state.log.begin() + static_cast<std::ptrdiff_t>(first), state.log.end());
   } else {
-    tail = LastLogLines(ui.layout.builder_log, kReportLogLines);
+    tail = builder::LastLogLines(ui.layout.builder_log, kReportLogLines);
   }
   for (const std::string& line : tail) {
     facts.log_tail.push_back(RedactLogLine(line, who, {kAnsiCodePage, kOemCodePage}));

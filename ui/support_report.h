@@ -52,8 +52,6 @@ std::string ReportText(const ReportFacts& facts);
 // the reading that found the most.
 std::string RedactLogLine(std::string_view line, const UserTraces& who, const std::vector<unsigned>& code_pages);
 
-// The last `count` lines of a log file; empty when it cannot be read.
-std::vector<std::string> LastLogLines(const std::filesystem::path& log, std::size_t count);
 
 // The report for the page being drawn, gathered now (free space, system,
 // the log's tail) and redacted for the user who runs the launcher.

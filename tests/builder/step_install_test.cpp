@@ -208,7 +208,7 @@ class StagedInstallTest : public InstallTest {
     std::vector<InstalledFile> files;
     ASSERT_TRUE(ReadInstallMarker(l.game, files));
     for (const InstalledFile& file : files) {
-      EXPECT_EQ(builder::FileSha1Hex(l.game / Utf8ToWide(file.name)), file.sha1) << file.name;
+      EXPECT_EQ(FileSha1Hex(l.game / Utf8ToWide(file.name)), file.sha1) << file.name;
     }
     for (const wchar_t* name : {L"kelb2.exe", L"kelb2_engine.dll", L"gamecontrollerdb.txt", L"kelb2_redist.dll"}) {
       EXPECT_THAT(ReadFile(Installed(name)), EndsWith(version)) << WideToUtf8(name);

@@ -202,4 +202,19 @@ TEST(GitBlobSha1, UnreadableFileGivesEmpty) {
   EXPECT_EQ(GitBlobSha1(folder.path()), "");
 }
 
+// A file hashed as a whole, across the reader's buffer edge, is the digest
+// of its bytes in one piece.
+TEST(FileSha1Hex, IsTheDigestOfTheWholeFile) {
+  TempDir folder;
+  const auto file = folder.path() / u8"empreinte é.bin";
+  for (const std::size_t size : {std::size_t{0}, std::size_t{3}, std::size_t{1048577}}) {
+    SCOPED_TRACE(size);
+    const std::vector<std::uint8_t> content = Pattern(size);
+    WriteFile(file, content);
+    EXPECT_EQ(FileSha1Hex(file), Sha1Hex(content));
+  }
+  EXPECT_EQ(FileSha1Hex(folder.path() / "absent.bin"), "");
+  EXPECT_EQ(FileSha1Hex(folder.path()), "");
+}
+
 }  // namespace
