@@ -355,6 +355,9 @@ TEST_F(PrepareDirTest, HostilePathsAreRefusedAndNothingIsCreatedOrGranted) {
       {"CommonFilesThroughDotDot", common_files / L".." / common_files.filename() / unique},
       {"ProgramFilesThroughDotDot", KnownFolder(FOLDERID_ProgramFiles) / unique / L".."},
       {"InsideWindows", WindowsFolder() / unique},
+      {"DeepInsideWindows", WindowsFolder() / unique / L"jeu"},
+      {"DriveRoot", WindowsFolder().root_path()},
+      {"ProgramFiles", KnownFolder(FOLDERID_ProgramFiles)},
       {"System", SystemFolder()},
       {"Parent", L".."},
       {"Relative", unique},
@@ -520,16 +523,6 @@ TEST_F(PrepareDirTest, NamesWindowsWouldReadOtherwiseAreRefused) {
     EXPECT_EQ(Prepare(folder), kPrepareNotAFolder) << folder;
     EXPECT_FALSE(fs::exists(dir_.path())) << folder;
   }
-}
-
-TEST_F(PrepareDirTest, RefusedPlacesAreLeftUntouched) {
-  const std::wstring name = UniqueName();
-  const fs::path inside_windows = WindowsFolder() / name;
-  EXPECT_EQ(Prepare(inside_windows / L"jeu"), kPrepareNotAFolder);
-  EXPECT_FALSE(fs::exists(inside_windows)) << "created before being refused";
-  EXPECT_EQ(Prepare(WindowsFolder().root_path()), kPrepareNotAFolder);
-  EXPECT_EQ(Prepare(KnownFolder(FOLDERID_ProgramFiles)), kPrepareNotAFolder);
-  EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
 }
 
 // Under Wine, links are made on the Linux side by a Linux program, which
