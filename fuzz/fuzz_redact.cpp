@@ -1,6 +1,7 @@
 // Arbitrary bytes as a user and a text: the first line is a name, the second
 // a home folder, the rest the text. What redaction gives names the user
-// nowhere, and redacting it again changes nothing.
+// nowhere, redacting it again changes nothing, and it grows by no more than a
+// stand-in for each unit it replaces.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string redacted = RedactUser(input, who);
   if (HoldsUserTrace(redacted, who)) __builtin_trap();
+  // A one-letter name in every unit is the most a text can grow: each unit
+  // becomes a stand-in ("%USERNAME%") or a replacement character.
+  if (redacted.size() > 16 * input.size() + 64) __builtin_trap();
   if (RedactUser(redacted, who) != redacted) __builtin_trap();
   return 0;
 }

@@ -28,7 +28,7 @@ void PageMicrosoft(Ui& ui) {
                    "personnel. Tu en es seul responsable ; le projet ne fournit aucun fichier du jeu.");
   ImGui::Spacing();
   Checkbox("J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité",
-                  &ui.ms_consent);
+           &ui.ms_consent);
   ImGui::Spacing();
   ImGui::Spacing();
 
