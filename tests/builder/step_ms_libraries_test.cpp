@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "builder/builder_fixture.h"
-#include "platform/command_line.h"
 #include "config/kit.h"
+#include "config/text.h"
+#include "platform/command_line.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +26,6 @@ using builder_fixture::HasLine;
 using builder_fixture::LinesFrom;
 using builder_fixture::Step;
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 
 constexpr const char* kRetry = "Nouvel essai avec une autre version des bibliothèques…";
 constexpr const char* kFailed = "Le téléchargement des bibliothèques Microsoft a échoué.";
@@ -43,6 +47,32 @@ class MsLibrariesTest : public BuilderTest {
   }
 };
 
+// The arguments and the working folder the reference kit's xwin.exe echoed
+// ("arg<N>=…", "cwd=…").
+struct Received {
+  std::vector<std::string> args;
+  std::string working_folder;
+
+  std::string After(const std::string& flag) const {
+    const auto at = std::find(args.begin(), args.end(), flag);
+    return at == args.end() || at + 1 == args.end() ? "" : *(at + 1);
+  }
+};
+
+Received WhatXwinReceived(const std::vector<std::string>& log) {
+  Received received;
+  for (const std::string& line : log) {
+    const size_t equals = line.find('=');
+    if (line.rfind("arg", 0) == 0 && equals != std::string::npos && equals > 3 &&
+        line.find_first_not_of("0123456789", 3) == equals) {
+      received.args.push_back(line.substr(equals + 1));
+    } else if (line.rfind("cwd=", 0) == 0) {
+      received.working_folder = line.substr(4);
+    }
+  }
+  return received;
+}
+
 TEST_F(MsLibrariesTest, DownloadsWithTheNewestManifestIntoTheBuildFolder) {
   Steer(L"REFKIT_XWIN", L"args;cwd");
   const BuildState s = Build();
@@ -51,11 +81,14 @@ TEST_F(MsLibrariesTest, DownloadsWithTheNewestManifestIntoTheBuildFolder) {
   EXPECT_TRUE(s.succeeded) << s.error;
   EXPECT_EQ(Step(s, BuildStep::MsLibraries), StepState::Done);
   EXPECT_TRUE(MsLibsPresent(l));
-  std::vector<std::string> expected = {Command(L"18")};
-  const std::vector<std::wstring> args = XwinArgs(L"18");
-  for (size_t i = 0; i < args.size(); ++i) expected.push_back("arg" + std::to_string(i) + "=" + WideToUtf8(args[i]));
-  expected.push_back("cwd=" + WideToUtf8(l.construction.wstring()));
-  EXPECT_THAT(LinesFrom(s.log, Command(L"18"), expected.size()), ElementsAreArray(expected));
+  const Received xwin = WhatXwinReceived(s.log);
+  ASSERT_FALSE(xwin.args.empty());
+  EXPECT_EQ(fs::path(Utf8ToWide(xwin.args[0])), l.xwin / L"xwin.exe");
+  EXPECT_NE(std::find(xwin.args.begin(), xwin.args.end(), "--accept-license"), xwin.args.end());
+  EXPECT_EQ(xwin.After("--manifest-version"), "18");
+  EXPECT_EQ(fs::path(Utf8ToWide(xwin.After("--output"))), l.msvc);
+  EXPECT_EQ(fs::path(Utf8ToWide(xwin.working_folder)), l.construction);
+  EXPECT_TRUE(HasLine(s.log, Command(L"18")));
 }
 
 TEST_F(MsLibrariesTest, RefusedManifestIsRetriedWithTheOlderOne) {
