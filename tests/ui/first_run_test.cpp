@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "builder/builder.h"
-#include "support/refkit.h"
 #include "config/kit.h"
 #include "fakes/elevation_fake.h"
 #include "fakes/shell_fake.h"
+#include "support/consent_labels.h"
+#include "support/game_report.h"
+#include "support/refkit.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/folder_warnings.h"
 #include "ui/widgets.h"
@@ -36,9 +38,6 @@ namespace {
 constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
 
-constexpr const char* kNvidiaConsent = "J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte";
-constexpr const char* kMicrosoftConsent =
-    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
 constexpr const char* kRecognised =
     "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
 
@@ -158,17 +157,6 @@ class FirstRunTest : public PageTest {
     ASSERT_TRUE(DrawUntilFinished(each_build_frame)) << "the build did not end";
   }
 
-  // The text the demo game wrote once started, with REFKIT_GAME_REPORT set.
-  std::string WaitForGameReport() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string text = ReadFile(report_);
-      if (text.find("kelb2.toml :") != std::string::npos) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
-  }
-
   fs::path disc_;
   fs::path report_ = dir_.path() / L"rapport du jeu.txt";
 
@@ -243,7 +231,7 @@ TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
   Frame();
   EXPECT_EQ(ui_.page, Page::Build);
   EXPECT_TRUE(harness_.Shows("Bonne course !")) << harness_.AllText();
-  const std::string report = WaitForGameReport();
+  const std::string report = WaitForGameReport(report_);
   ASSERT_FALSE(report.empty()) << "the demo game did not report";
   EXPECT_NE(report.find("Arguments :\r\n  --title.game_root=" + Utf8(disc_) + "\r\n  --app.cache_root=" +
                         Utf8(ui_.layout.cache) + "\r\n  --app.user_root=" + Utf8(ui_.layout.user) + "\r\n\r\n"),

@@ -5,11 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
+#include "support/game_report.h"
 #include "support/refkit.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/game_launch.h"
@@ -37,16 +36,6 @@ class GameLaunchTest : public PageTest {
     PageTest::TearDown();
   }
 
-  std::string WaitForReport() const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const std::string text = ReadFile(report_);
-      if (text.find("kelb2.toml :") != std::string::npos) return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return {};
-  }
-
   fs::path report_ = dir_.path() / L"rapport.txt";
 };
 
@@ -57,7 +46,7 @@ TEST_F(GameLaunchTest, GameGetsItsFoldersEachAsOneArgument) {
   EXPECT_EQ(ui_.page, Page::Iso);  // the fixture's page: launching changes none
   EXPECT_TRUE(fs::is_directory(ui_.layout.cache));
 
-  const std::string report = WaitForReport();
+  const std::string report = WaitForGameReport(report_);
   ASSERT_FALSE(report.empty());
   const std::string expected = "Arguments :\r\n  --title.game_root=" + Utf8(ui_.settings.iso) +
                                "\r\n  --app.cache_root=" + Utf8(ui_.layout.cache) + "\r\n  --app.user_root=" +

@@ -8,30 +8,13 @@
 #include <utility>
 
 #include "app/look.h"
+#include "config/text.h"
 #include "imgui_internal.h"
 #include "ui/ui.h"
 
 namespace {
 
 UiHarness* HarnessOf(ImGuiContext* ctx) { return static_cast<UiHarness*>(ctx->TestEngine); }
-
-void AppendUtf8(std::string& out, unsigned int c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\n' || c == '\t'; }
 
@@ -306,7 +289,7 @@ void UiHarness::ReadTexts() {
     } else {
       texts_.back().text.append(static_cast<size_t>(spaces > 0 ? spaces : 0), ' ');
     }
-    AppendUtf8(texts_.back().text, g.info->glyph->Codepoint);
+    AppendUtf8(texts_.back().text, static_cast<char32_t>(g.info->glyph->Codepoint));
     texts_.back().right = g.pen_x + g.info->glyph->X1 * g.scale;
     previous = &g;
   }

@@ -8,6 +8,7 @@
 
 #include "builder/builder.h"
 #include "imgui_internal.h"
+#include "support/consent_labels.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/actions.h"
 #include "ui/widgets.h"
@@ -17,8 +18,6 @@ using page_fixture::PageTest;
 
 namespace {
 
-constexpr const char* kMicrosoftConsent =
-    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
 
 class NavigationTest : public PageTest {
  protected:

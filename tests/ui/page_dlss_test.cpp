@@ -10,6 +10,7 @@
 
 #include "builder/builder.h"
 #include "fakes/shell_fake.h"
+#include "support/consent_labels.h"
 #include "tests/ui/page_fixture.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,6 @@ using page_fixture::PageTest;
 
 namespace {
 
-constexpr const char* kNvidiaConsent = "J'ai lu la licence de NVIDIA (NVIDIA RTX SDKs License) et je l'accepte";
-constexpr const char* kMicrosoftConsent =
-    "J'ai lu la licence de Microsoft, je l'accepte, et je construis ma copie sous ma responsabilité";
 
 class ConsentPageTest : public PageTest {
  protected:
