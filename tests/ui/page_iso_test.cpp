@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <future>
 #include <new>
 #include <string>
@@ -140,43 +139,6 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   EXPECT_EQ(ui_.iso_path, other);
 }
 
-// After a check, a card: the grade, the check's own words, what to do next,
-// and a fingerprint to paste in a forum that names no path of the user's.
-TEST_F(PageIsoTest, VerdictCardGradesAndCopiesTheFingerprint) {
-  const fs::path unreadable = dir_.path() / L"Disques" / L"pas un disque.iso";
-  WriteFile(unreadable, "ceci n'est pas une image de disque");
-  const struct {
-    const char* name;
-    std::function<fs::path()> image;
-    const char* grade;
-    const char* ids;  // empty: default.xex was never read, nothing to copy
-  } cases[] = {
-      {"tested", [&] { return ReferenceDisc(); }, "Version testée", "Title ID 4B4C0002 · Media ID 5E13C07A"},
-      {"untested", [&] { return UntestedDisc(); }, "Version non testée", "Title ID 4B4C0002 · Media ID 11223344"},
-      {"another game", [&] { return OtherGameDisc(); }, "Pas Kelb 2", "Title ID 0ABCDEF1 · Media ID 00000001"},
-      {"not a disc image", [&] { return unreadable; }, "Image illisible", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const fs::path image = c.image();
-    Choose(image);
-    Frame();
-    EXPECT_TRUE(harness_.Shows(c.grade)) << harness_.AllText();
-    if (*c.ids == 0) {
-      EXPECT_EQ(harness_.Find("Copier l'empreinte"), nullptr);
-      continue;
-    }
-    ImGui::SetClipboardText("");
-    ASSERT_TRUE(Click("Copier l'empreinte"));
-    const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso_check->sha1 + " · image " +
-                                 std::to_string(fs::file_size(image)) + " octets · " + c.ids +
-                                 " · lanceur 0.2.1 · kit 1a2b3c4";
-    EXPECT_EQ(ImGui::GetClipboardText(), expected);
-    EXPECT_EQ(expected.find(Utf8(dir_.path())), std::string::npos);
-  }
-  EXPECT_EQ(ui_.iso_check->sha1.size(), 0u);
-}
-
 TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
   const fs::path image = ReferenceDisc();
   Choose(image);
@@ -191,7 +153,10 @@ TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
   EXPECT_TRUE(harness_.Shows(kRecognised));
 }
 
-TEST_F(PageIsoTest, Verdicts) {
+// After a check, the verdict in its colour, the way on, and a card: the
+// grade, what to do next, and a fingerprint to paste in a forum that names
+// no path of the user's.
+TEST_F(PageIsoTest, VerdictsAndTheirCard) {
   const fs::path noise = dir_.path() / L"Disques" / L"pas un disque.iso";
   WriteFile(noise, std::string(100000, 'k'));
   const struct {
@@ -199,13 +164,19 @@ TEST_F(PageIsoTest, Verdicts) {
     fs::path image;
     std::string shown;
     ImVec4 color;
-    bool box;       // "Continuer quand même"
-    bool proceeds;  // "Continuer" shown, and enabled at once
+    bool box;           // "Continuer quand même"
+    bool proceeds;      // "Continuer" shown, and enabled at once
+    const char* grade;
+    const char* ids;    // empty: default.xex was never read, nothing to copy
   } cases[] = {
-      {"tested version", ReferenceDisc(), kRecognised, kSuccess, false, true},
-      {"untested version", UntestedDisc(), UntestedWarning(Sha1Hex(UntestedXex())), kWarning, true, false},
-      {"another game", OtherGameDisc(), "Ce disque n'est pas Kelb 2 (Title ID 0ABCDEF1).", kError, false, false},
-      {"no disc image", noise, "Ce fichier n'est pas une image disque Xbox 360 reconnue.", kError, false, false},
+      {"tested version", ReferenceDisc(), kRecognised, kSuccess, false, true, "Version testée",
+       "Title ID 4B4C0002 · Media ID 5E13C07A"},
+      {"untested version", UntestedDisc(), UntestedWarning(Sha1Hex(UntestedXex())), kWarning, true, false,
+       "Version non testée", "Title ID 4B4C0002 · Media ID 11223344"},
+      {"another game", OtherGameDisc(), "Ce disque n'est pas Kelb 2 (Title ID 0ABCDEF1).", kError, false, false,
+       "Pas Kelb 2", "Title ID 0ABCDEF1 · Media ID 00000001"},
+      {"no disc image", noise, "Ce fichier n'est pas une image disque Xbox 360 reconnue.", kError, false, false,
+       "Image illisible", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,6 +186,7 @@ TEST_F(PageIsoTest, Verdicts) {
     ASSERT_TRUE(color.has_value()) << harness_.AllText();
     EXPECT_TRUE(SameColor(*color, c.color));
     EXPECT_FALSE(harness_.Shows(kReading));
+    EXPECT_TRUE(harness_.Shows(c.grade)) << harness_.AllText();
 
     const UiHarness::Widget* box = harness_.Find("Continuer quand même");
     EXPECT_EQ(box != nullptr, c.box);
@@ -226,7 +198,20 @@ TEST_F(PageIsoTest, Verdicts) {
     if (proceed) {
       EXPECT_EQ(proceed->disabled, !c.proceeds);
     }
+
+    if (*c.ids == 0) {
+      EXPECT_EQ(harness_.Find("Copier l'empreinte"), nullptr);
+      continue;
+    }
+    ImGui::SetClipboardText("");
+    ASSERT_TRUE(Click("Copier l'empreinte"));
+    const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso_check->sha1 + " · image " +
+                                 std::to_string(fs::file_size(c.image)) + " octets · " + c.ids +
+                                 " · lanceur 0.2.1 · kit 1a2b3c4";
+    EXPECT_EQ(ImGui::GetClipboardText(), expected);
+    EXPECT_EQ(expected.find(Utf8(dir_.path())), std::string::npos);
   }
+  EXPECT_EQ(ui_.iso_check->sha1.size(), 0u);
 }
 
 TEST_F(PageIsoTest, UntestedDiscNeedsTheBoxTickedForEachImage) {
