@@ -54,6 +54,13 @@ std::string PathText(const std::filesystem::path& path);
 // line break; "erreur N" when the system has no words for it.
 std::string SystemMessage(unsigned long code);
 
+// A failed Windows call as every message words it: the call's name, then the
+// system's words ("CreateProcessW : <SystemMessage(code)>"), so that a report
+// says which call failed and why. Without a code, the calling thread's last
+// error is read first thing. Windows only.
+std::string Win32Failure(const char* call, unsigned long code);
+std::string Win32Failure(const char* call);
+
 // A filesystem error in words for the user (French where we know the case).
 std::string ErrorText(const std::error_code& ec);
 

@@ -44,6 +44,12 @@ std::string SystemMessage(unsigned long code) {
   return WideToUtf8(text);
 }
 
+std::string Win32Failure(const char* call, unsigned long code) {
+  return std::string(call) + " : " + SystemMessage(code);
+}
+
+std::string Win32Failure(const char* call) { return Win32Failure(call, GetLastError()); }
+
 std::string ErrorText(const std::error_code& ec) {
   if (ec.category() == std::system_category()) return SystemMessage(static_cast<unsigned long>(ec.value()));
   switch (static_cast<std::errc>(ec.value())) {

@@ -31,10 +31,6 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
                          const std::wstring& environment_block, const OutputCallback& on_output,
                          const std::atomic<bool>& cancel);
 
-// The reader thread's body: reads `pipe` (a HANDLE to a pipe's read end) in
-// 4096-byte pieces until every writer has gone.
-void ReadPipe(void* pipe, const OutputCallback& on_output);
-
 // Starts args[0] with the whole list as its command line, in `working_dir`,
 // with its own window and the launcher's environment. True when the process
 // was created; it is neither waited for nor tracked.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,155 @@
 #include "platform/command_line.h"
 
 namespace {
+
+// A Windows call that failed and the code it left, kept together from the
+// moment of failure: closing handles afterwards may change the last error.
+struct Win32Error {
+  const char* call = "";
+  DWORD code = 0;
+};
+
+// Every reason a child did not start reads the same way, whichever call failed.
+std::string StartFailureText(const std::string& program, const Win32Error& error) {
+  return "Impossible de lancer " + program + " (erreur " + std::to_string(error.code) +
+         ") : " + Win32Failure(error.call, error.code);
+}
+
+// A started child: its process, the job it runs in (null when none could be
+// made) and the read end of its output pipe, all ours to close.
+struct Child {
+  HANDLE process = nullptr;
+  HANDLE job = nullptr;
+  HANDLE output = nullptr;
+};
+
+// Only the write end is inheritable: a child holding the read end too would
+// keep the pipe from ever breaking.
+bool CreateOutputPipe(HANDLE& read_end, HANDLE& write_end, Win32Error& error) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+    error = {"CreatePipe", GetLastError()};
+    return false;
+  }
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+// Kill-on-close: whatever the tool leaves running (a compiler server, a
+// stuck grandchild holding our pipe) ends when we close the job. Null when
+// no job can be made; the tool then runs without one.
+HANDLE CreateKillOnCloseJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+  }
+  return job;
+}
+
+// A tool never reads the launcher's input; it gets an empty one of its own
+// (the launcher, a windowed program, has none to give). Null when NUL cannot
+// be opened.
+HANDLE OpenEmptyInput() {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                             0, nullptr);
+  return input == INVALID_HANDLE_VALUE ? nullptr : input;
+}
+
+// An attribute list that lets a child inherit exactly `handles` (each
+// inheritable, none twice), instead of every inheritable handle the launcher
+// holds at that moment: another thread's pipe, a file being written, a
+// handle a system library opened. Null, with the failed call in `error`,
+// when it cannot be made; `storage` owns it and DeleteProcThreadAttributeList
+// must be called on it.
+LPPROC_THREAD_ATTRIBUTE_LIST HandleList(std::vector<char>& storage, HANDLE* handles, size_t count,
+                                        Win32Error& error) {
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  storage.assign(size, 0);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+    error = {"InitializeProcThreadAttributeList", GetLastError()};
+    return nullptr;
+  }
+  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
+                                 nullptr, nullptr)) {
+    error = {"UpdateProcThreadAttribute", GetLastError()};
+    DeleteProcThreadAttributeList(list);
+    return nullptr;
+  }
+  return list;
+}
+
+// Creates the child hidden and suspended, with `output` as its stdout and
+// stderr and `input` (which may be null) as its stdin, inheriting nothing else.
+bool CreateSuspended(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                     const std::wstring& environment_block, HANDLE output, HANDLE input,
+                     PROCESS_INFORMATION& process, Win32Error& error) {
+  HANDLE inherited[] = {output, input};
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = output;
+  std::vector<char> list_storage;
+  startup.lpAttributeList = HandleList(list_storage, inherited, input ? 2 : 1, error);
+  if (!startup.lpAttributeList) return false;
+
+  // CreateProcessW takes both as writable buffers (it may write into the
+  // command line), so each gets its own copy.
+  std::wstring command_line = QuoteCommandLine(args);
+  std::wstring block = environment_block;
+  const BOOL created = CreateProcessW(
+      nullptr, command_line.data(), nullptr, nullptr, TRUE,
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, block.data(),
+      working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &process);
+  if (!created) error = {"CreateProcessW", GetLastError()};
+  DeleteProcThreadAttributeList(startup.lpAttributeList);
+  return created;
+}
+
+// Starts the child inside its job with its merged output on a fresh pipe.
+// False, with the failed call in `error` and every handle closed, when it
+// could not be started.
+bool StartChild(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                const std::wstring& environment_block, Child& child, Win32Error& error) {
+  HANDLE write_end = nullptr;
+  if (!CreateOutputPipe(child.output, write_end, error)) return false;
+  child.job = CreateKillOnCloseJob();
+  HANDLE no_input = OpenEmptyInput();
+  PROCESS_INFORMATION process{};
+  const bool created = CreateSuspended(args, working_dir, environment_block, write_end, no_input, process, error);
+  // Only the child may hold the write end now: the pipe then breaks as soon
+  // as the last process that inherited it is gone.
+  CloseHandle(write_end);
+  if (no_input) CloseHandle(no_input);
+  if (!created) {
+    CloseHandle(child.output);
+    if (child.job) CloseHandle(child.job);
+    child = {};
+    return false;
+  }
+  // Assigned while still suspended, so every process it starts is in the job.
+  if (child.job) AssignProcessToJobObject(child.job, process.hProcess);
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  child.process = process.hProcess;
+  return true;
+}
+
+// Reads `pipe` in 4096-byte pieces until every writer has gone.
+void ReadPipe(HANDLE pipe, const OutputCallback& on_output) {
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+    on_output(std::string_view(buffer, got));
+  }
+}
 
 // Keeps reading so that a child never blocks on a full pipe once its lines
 // can no longer be handed over.
@@ -20,165 +170,82 @@ void DrainPipe(HANDLE pipe) {
   }
 }
 
-// The failure of a Windows call: our text, then the system's own words.
-std::string WithSystemWords(const std::string& text, DWORD code) { return text + " : " + SystemMessage(code); }
-
-// An attribute list that lets a child inherit exactly `handles` (each
-// inheritable, none twice), instead of every inheritable handle the launcher
-// holds at that moment: another thread's pipe, a file being written, a
-// handle a system library opened. Null when it cannot be made; `storage`
-// owns it and DeleteProcThreadAttributeList must be called on it.
-LPPROC_THREAD_ATTRIBUTE_LIST HandleList(std::vector<char>& storage, HANDLE* handles, size_t count) {
-  SIZE_T size = 0;
-  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-  storage.assign(size, 0);
-  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
-  if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) return nullptr;
-  if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, count * sizeof(HANDLE),
-                                 nullptr, nullptr)) {
-    DeleteProcThreadAttributeList(list);
-    return nullptr;
+// The reader thread's body; nothing escapes it. A callback that throws loses
+// the rest of the output, not the run: `reader_error` says so.
+void ReadOutput(HANDLE pipe, const OutputCallback& on_output, const std::string& program, std::string& reader_error) {
+  try {
+    ReadPipe(pipe, on_output);
+  } catch (...) {
+    try {
+      reader_error = "La sortie de " + program + " n'a pas pu être lue : " + ExceptionText(std::current_exception());
+    } catch (...) {
+      reader_error = "sortie perdue";  // short enough to need no allocation
+    }
+    DrainPipe(pipe);
   }
-  return list;
+}
+
+// Waits for the child to end, looking at `cancel` every 100 ms. True when
+// the run was cancelled.
+bool WaitForChild(const Child& child, const std::atomic<bool>& cancel) {
+  bool cancelled = false;
+  while (WaitForSingleObject(child.process, 100) == WAIT_TIMEOUT) {
+    if (!cancel.load()) continue;
+    cancelled = true;
+    // Repeated while the child lives: a process the tool was creating
+    // during one termination can have joined the job after it.
+    if (child.job) TerminateJobObject(child.job, 1);
+  }
+  return cancelled;
+}
+
+// The ended child's exit code; every handle of it is closed and the reader
+// joined. The job is closed before the join: that kills what the tool left
+// behind, which releases the last copies of the pipe's write end and lets
+// the reader end.
+std::uint32_t EndChild(Child& child, std::thread& reader) {
+  DWORD code = 1;
+  if (!GetExitCodeProcess(child.process, &code)) code = 1;
+  CloseHandle(child.process);
+  if (child.job) CloseHandle(child.job);
+  if (reader.joinable()) reader.join();
+  CloseHandle(child.output);
+  child = {};
+  return code;
 }
 
 }  // namespace
-
-void ReadPipe(void* pipe, const OutputCallback& on_output) {
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-    on_output(std::string_view(buffer, got));
-  }
-}
 
 ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                          const std::wstring& environment_block, const OutputCallback& on_output,
                          const std::atomic<bool>& cancel) {
   ProcessResult result;
   const std::string program = args.empty() ? std::string() : WideToUtf8(args[0]);
-
-  SECURITY_ATTRIBUTES inheritable{};
-  inheritable.nLength = sizeof inheritable;
-  inheritable.bInheritHandle = TRUE;
-  HANDLE read_end = nullptr;
-  HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
-    result.error = WithSystemWords("CreatePipe a échoué", GetLastError());
+  Child child;
+  Win32Error failed;
+  if (!StartChild(args, working_dir, environment_block, child, failed)) {
+    result.error = StartFailureText(program, failed);
     return result;
   }
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-
-  // Kill-on-close: whatever the tool leaves running (a compiler server, a
-  // stuck grandchild holding our pipe) ends when we close the job.
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-  }
-
-  // A tool never reads the launcher's input; it gets an empty one of its own
-  // (the launcher, a windowed program, has none to give).
-  HANDLE no_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
-                                0, nullptr);
-  HANDLE inherited[] = {write_end, no_input};
-  const size_t inherited_count = no_input == INVALID_HANDLE_VALUE ? 1 : 2;
-
-  STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
-  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = no_input == INVALID_HANDLE_VALUE ? nullptr : no_input;
-  startup.StartupInfo.hStdOutput = write_end;
-  startup.StartupInfo.hStdError = write_end;
-  std::vector<char> list_storage;
-  startup.lpAttributeList = HandleList(list_storage, inherited, inherited_count);
-
-  std::wstring command_line = QuoteCommandLine(args);
-  std::wstring block = environment_block;
-  PROCESS_INFORMATION process{};
-  BOOL created = FALSE;
-  DWORD create_error = 0;
-  if (startup.lpAttributeList) {
-    created = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                             CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED |
-                                 EXTENDED_STARTUPINFO_PRESENT,
-                             block.data(), working_dir.empty() ? nullptr : working_dir.c_str(),
-                             &startup.StartupInfo, &process);
-    create_error = created ? 0 : GetLastError();
-    DeleteProcThreadAttributeList(startup.lpAttributeList);
-  } else {
-    create_error = GetLastError();
-  }
-  // Only the child may hold the write end now: the pipe then breaks as soon
-  // as the last process that inherited it is gone.
-  CloseHandle(write_end);
-  if (no_input != INVALID_HANDLE_VALUE) CloseHandle(no_input);
-
-  if (!created) {
-    result.error = WithSystemWords(
-        "Impossible de lancer " + program + " (erreur " + std::to_string(create_error) + ") : CreateProcessW", create_error);
-    CloseHandle(read_end);
-    if (job) CloseHandle(job);
-    return result;
-  }
-
-  // Assigned while still suspended, so every process it starts is in the job.
-  if (job) AssignProcessToJobObject(job, process.hProcess);
-  ResumeThread(process.hThread);
-  CloseHandle(process.hThread);
   result.started = true;
 
   // Written by the reader thread only, read after it has been joined.
   std::string reader_error;
   std::thread reader;
   try {
-    reader = std::thread([read_end, &on_output, &reader_error, &program] {
-      try {
-        ReadPipe(read_end, on_output);
-      } catch (...) {
-        try {
-          reader_error =
-              "La sortie de " + program + " n'a pas pu être lue : " + ExceptionText(std::current_exception());
-        } catch (...) {
-          reader_error = "sortie perdue";  // short enough to need no allocation
-        }
-        DrainPipe(read_end);
-      }
-    });
+    reader = std::thread(ReadOutput, child.output, std::cref(on_output), std::cref(program), std::ref(reader_error));
   } catch (...) {
     // Nobody would read the pipe: the child would block on it forever.
     result.error = "Impossible de lire la sortie de " + program + " : " + ExceptionText(std::current_exception());
-    if (job) TerminateJobObject(job, 1);
-    else TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 1;
-    if (GetExitCodeProcess(process.hProcess, &code)) result.exit_code = code;
-    CloseHandle(process.hProcess);
-    if (job) CloseHandle(job);
-    CloseHandle(read_end);
+    if (child.job) TerminateJobObject(child.job, 1);
+    else TerminateProcess(child.process, 1);
+    WaitForSingleObject(child.process, INFINITE);
+    result.exit_code = EndChild(child, reader);
     return result;
   }
 
-  for (;;) {
-    if (WaitForSingleObject(process.hProcess, 100) != WAIT_TIMEOUT) break;
-    if (cancel.load()) {
-      result.cancelled = true;
-      // Repeated while the child lives: a process the tool was creating
-      // during one termination can have joined the job after it.
-      if (job) TerminateJobObject(job, 1);
-    }
-  }
-
-  DWORD code = 1;
-  if (GetExitCodeProcess(process.hProcess, &code)) result.exit_code = code;
-  CloseHandle(process.hProcess);
-  // Before the join: closing the job kills what the tool left behind, which
-  // releases the last copies of the pipe's write end and lets the reader end.
-  if (job) CloseHandle(job);
-  reader.join();
-  CloseHandle(read_end);
+  result.cancelled = WaitForChild(child, cancel);
+  result.exit_code = EndChild(child, reader);
   if (!reader_error.empty()) result.error = std::move(reader_error);
   return result;
 }

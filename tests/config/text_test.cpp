@@ -104,6 +104,13 @@ TEST(SystemMessage, GivesTheSystemsWordsWithoutTheLineBreak) {
   EXPECT_EQ(SystemMessage(0x2BADC0DE), "erreur 732807390");
 }
 
+// Without a code, the thread's last error is the one put into words.
+TEST(Win32Failure, NamesTheCallThenTheSystemsWords) {
+  EXPECT_EQ(Win32Failure("CreatePipe", ERROR_ACCESS_DENIED), "CreatePipe : " + SystemMessage(ERROR_ACCESS_DENIED));
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(Win32Failure("CreateWindowExW"), "CreateWindowExW : " + SystemMessage(ERROR_FILE_NOT_FOUND));
+}
+
 TEST(ExceptionText, NamesTheFailureAndThePath) {
   const auto text = [](auto error) { return ExceptionText(std::make_exception_ptr(error)); };
   const std::error_code denied(ERROR_ACCESS_DENIED, std::system_category());
