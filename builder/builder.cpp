@@ -54,6 +54,8 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
     std::lock_guard lock(log_mutex);
     CloseLog(log_file);
     log_file.path = layout.builder_log;
+    log_file.failure.clear();
+    log_failure_said = false;
   }
   {
     std::lock_guard lock(mutex);
@@ -85,21 +87,42 @@ void Builder::Log(std::string_view line) {
     log_tail.emplace_back(line);
     while (log_tail.size() > kLogTailLines) log_tail.pop_front();
   }
-  std::lock_guard lock(log_mutex);
-  AddLogLine(log_file, line);
-  // A chatty tool's lines go out in batches; a quiet moment never keeps one
-  // back for long.
-  const double now = Now();
-  if (now - log_flushed_at >= kLogFlushSeconds) {
-    FlushLog(log_file);
-    log_flushed_at = now;
+  bool flush = false;
+  {
+    std::lock_guard lock(log_mutex);
+    AddLogLine(log_file, line);
+    // A chatty tool's lines go out in batches; a quiet moment never keeps one
+    // back for long.
+    flush = Now() - log_flushed_at >= kLogFlushSeconds;
   }
+  if (flush) FlushLogFile();
 }
 
 void Builder::FlushLogFile() {
-  std::lock_guard lock(log_mutex);
-  FlushLog(log_file);
-  log_flushed_at = Now();
+  std::string log_failure;
+  {
+    std::lock_guard lock(log_mutex);
+    FlushLog(log_file);
+    log_flushed_at = Now();
+    log_failure = NewLogFailure();
+  }
+  if (log_failure.empty()) return;
+  std::lock_guard lock(mutex);
+  state.log_failure = std::move(log_failure);
+}
+
+std::string Builder::NewLogFailure() noexcept {
+  if (log_file.failure.empty() || log_failure_said) return {};
+  try {
+    // The system's words end with a full stop; here they sit in brackets.
+    std::string reason = log_file.failure;
+    if (reason.ends_with('.')) reason.pop_back();
+    std::string text = "Le journal n'a pas pu être écrit dans " + PathText(log_file.path) + " (" + reason + ").";
+    log_failure_said = true;
+    return text;
+  } catch (...) {
+    return {};
+  }
 }
 
 void Builder::SetDetail(std::string_view text, float fraction) {
@@ -124,15 +147,20 @@ void Builder::Fail(std::string_view message) {
   std::lock_guard lock(mutex);
   state.steps[static_cast<size_t>(state.current_step)] = StepState::Failed;
   state.error = message;
+  // The message may send the user to the log: it says when lines are missing there.
+  if (!state.log_failure.empty()) state.error += " " + state.log_failure;
 }
 
 void Builder::Finish(bool succeeded) {
   // The whole log is on disk before anyone learns that the run is over.
+  std::string log_failure;
   {
     std::lock_guard lock(log_mutex);
     CloseLog(log_file);
+    log_failure = NewLogFailure();
   }
   std::lock_guard lock(mutex);
+  if (!log_failure.empty()) state.log_failure = std::move(log_failure);
   state.finished = true;
   state.succeeded = succeeded;
   state.cancelled = cancel_requested && !succeeded;

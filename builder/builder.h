@@ -51,6 +51,7 @@ struct BuildState {
   bool cancelled = false;
   std::string error;     // the last Fail's message
   std::string notice;    // what went wrong in a run that still succeeded, said once on its page
+  std::string log_failure;  // why builder.log is missing lines, said once; "" while it is written
   double elapsed = 0.0;  // seconds; live while running
 };
 
@@ -96,6 +97,11 @@ class Builder {
   void ForgetError();
   bool HasError() const;
 
+  // Read by the UI without the lock; cancel_requested is raised by the UI
+  // ("Annuler", closing the window) and lowered only by a start.
+  std::atomic<bool> running{false};
+  std::atomic<bool> cancel_requested{false};
+
  private:
   friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly
 
@@ -120,35 +126,45 @@ class Builder {
   // Copies the verified DLSS files next to the game, or removes them when
   // DLSS is not chosen; returns how many were copied.
   int InstallDlssFiles(const Settings& settings);
+  // Fills the staging folder with everything the swap moves, in the swap's
+  // order; "" once all is there, or the run's error.
+  std::string StageInstall(const Settings& settings, const std::filesystem::path& output,
+                           const InstallFolders& folders, const std::string& unchanged, std::vector<SwapEntry>& swap);
+  // With DLSS chosen, each verified download copied into `folder` (the game
+  // folder or the staging folder), a failed copy logged and left out; without
+  // it, each DLSS file the game folder holds, to be taken away. Optional entries.
+  std::vector<SwapEntry> PlaceDlssFiles(const Settings& settings, const std::filesystem::path& folder);
+  // Logs what a finished swap left as it was and the files it took away;
+  // returns how many of the game's files it put in place (its configuration
+  // and the marker not counted).
+  int LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult& result);
 
   // Runs one tool (see platform/process.h) with the tool environment,
   // logging its command line and output; `progress` reads "[n/N]" counters.
   // False when it could not start, failed (both reported with Fail) or was
   // cancelled (not reported).
   bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, bool progress);
+  // Writes what is pending in builder.log; a first failure to do so in the
+  // run becomes the state's log_failure.
+  void FlushLogFile();
+  // With log_mutex held, after a flush: the line that says why builder.log
+  // misses lines, the first time in a run there is one; "" otherwise.
+  std::string NewLogFailure() noexcept;
 
   Layout layout;
   InstallFileOps install_ops;  // the real copy and rename, except in tests
   std::thread worker;
 
- public:
-  // Read by the UI without the lock; cancel_requested is raised by the UI
-  // ("Annuler", closing the window) and lowered only by a start.
-  std::atomic<bool> running{false};
-  std::atomic<bool> cancel_requested{false};
-
- private:
   mutable std::mutex mutex;  // guards state and log_tail, never held across file writes or tool runs
   BuildState state;
   std::deque<std::string> log_tail;
   double started_at = 0.0;
 
-  // Writes what is pending in builder.log.
-  void FlushLogFile();
   static constexpr double kLogFlushSeconds = 0.1;
   std::mutex log_mutex;  // guards log_file and is held across its writes; the UI never takes it
   LogFile log_file;
   double log_flushed_at = 0.0;
+  bool log_failure_said = false;  // guarded by log_mutex
 };
 
 }  // namespace builder

@@ -14,13 +14,17 @@ struct LogFile {
   std::filesystem::path path;
   void* handle = nullptr;  // HANDLE, opened on the first flush
   std::string pending;     // whole lines, each with its line feed
+  // The first open or write that failed, by the call's name and the system's
+  // words ("CreateFileW : Accès refusé."); "" while every line got through.
+  std::string failure;
 };
 
 // Adds `line` and one line feed to what the next flush writes.
 void AddLogLine(LogFile& log, std::string_view line);
 
 // Appends what is pending to the file, creating it; a file that cannot be
-// opened or written loses those lines and is tried again at the next flush.
+// opened or written loses those lines, keeps the first failure in `failure`
+// and is tried again at the next flush.
 void FlushLog(LogFile& log);
 
 // Flushes and closes; the next flush opens the file again.

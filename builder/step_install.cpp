@@ -23,6 +23,8 @@ namespace builder {
 
 namespace {
 
+constexpr const wchar_t* kGameConfigName = L"kelb2.toml";
+
 // The folder of the first kelb2.exe below the build folder. CMake keeps
 // copies of its own try-compiles and intermediate files in CMakeFiles
 // folders; an executable there is never the game.
@@ -49,6 +51,13 @@ bool IsGameFile(const fs::path& file) {
          file.filename().native() == L"gamecontrollerdb.txt";
 }
 
+bool IsBuiltGameFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  return entry.is_regular_file(ec) && IsGameFile(entry.path());
+}
+
+bool IsRuntimeLibrary(const fs::directory_entry& entry) { return entry.path().extension().native() == L".dll"; }
+
 // Copies `from` into the staging folder under its own name, checks the copy's
 // size, and adds it to the marker's list.
 bool StageFile(const fs::path& from, const fs::path& staging, const InstallFileOps& ops,
@@ -73,8 +82,46 @@ bool StageFile(const fs::path& from, const fs::path& staging, const InstallFileO
 // The system's words already end with a full stop; ours do not.
 std::string Sentence(const std::string& text) { return text.ends_with('.') ? text : text + "."; }
 
+// Stages every file of `folder` that `wanted` picks and adds it to the swap.
+// A copy that fails stops it: the run's error, without the word on the
+// previous game; "" otherwise. `list_ec` is the listing's own error.
+std::string StageFolder(const fs::path& folder, bool (*wanted)(const fs::directory_entry&), const fs::path& staging,
+                        const InstallFileOps& ops, std::vector<InstalledFile>& installed,
+                        std::vector<SwapEntry>& swap, std::error_code& list_ec) {
+  fs::directory_iterator it(folder, list_ec);
+  for (const fs::directory_iterator end; !list_ec && it != end; it.increment(list_ec)) {
+    const fs::path& from = it->path();
+    if (!wanted(*it)) continue;
+    std::error_code copy_ec;
+    if (!StageFile(from, staging, ops, installed, copy_ec)) {
+      return "Copie impossible de " + WideToUtf8(from.filename().native()) + " : " + Sentence(ErrorText(copy_ec));
+    }
+    swap.push_back({from.filename().native()});
+  }
+  return "";
+}
+
 bool IsSharingViolation(const std::error_code& ec) {
   return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);  // sharing, lock
+}
+
+// The run's error when the swap stopped; `unchanged` is said only when the
+// previous game is whole again.
+std::string SwapFailureText(const SwapResult& result, const std::string& unchanged) {
+  std::string text = "Impossible de remplacer " + WideToUtf8(result.failed_name) + " dans le dossier du jeu : " +
+                     Sentence(ErrorText(result.ec));
+  if (IsSharingViolation(result.ec)) text += " Le jeu ou un autre programme l'utilise : ferme-le et réessaie.";
+  if (!result.restored) {
+    text += " L'ancien jeu n'a pas pu être remis en place entièrement : ferme le jeu, puis relance le lanceur "
+            "pour le réparer.";
+  } else {
+    text += unchanged;
+  }
+  return text;
+}
+
+bool WasSkipped(const SwapResult& result, const std::wstring& name) {
+  return std::find(result.skipped.begin(), result.skipped.end(), name) != result.skipped.end();
 }
 
 }  // namespace
@@ -111,104 +158,19 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
                    Sentence(ErrorText(ec)) + unchanged);
   }
   // Every failure from here leaves the game folder as it was.
-  const auto fail_staged = [&](const std::string& message) {
-    RemoveInstallLeftovers(folders);
-    return FailRun(message);
-  };
-
-  std::vector<InstalledFile> installed;
   std::vector<SwapEntry> swap;
-  fs::directory_iterator it(output, ec);
-  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const fs::path& from = it->path();
-    std::error_code file_ec;
-    if (!it->is_regular_file(file_ec) || !IsGameFile(from)) continue;
-    if (!StageFile(from, folders.staging, install_ops, installed, file_ec)) {
-      return fail_staged("Copie impossible de " + WideToUtf8(from.filename().native()) + " : " +
-                         Sentence(ErrorText(file_ec)) + unchanged);
-    }
-    swap.push_back({from.filename().native()});
+  const std::string failure = StageInstall(settings, output, folders, unchanged, swap);
+  if (!failure.empty()) {
+    RemoveInstallLeftovers(folders);
+    return FailRun(failure);
   }
-  // The folder was listed a moment ago to find kelb2.exe: failing to list it
-  // now must not pass for an installation.
-  if (ec) return fail_staged("Erreur inattendue : " + ErrorText(ec) + " (" + PathText(output) + ")");
-  if (!fs::exists(folders.staging / L"kelb2.exe", ec)) {
-    return fail_staged("kelb2.exe introuvable après la compilation.");
-  }
-
-  // The kit's runtime libraries. Only the copy into the staging folder can
-  // fail now (a full disk): skipping one would leave an old library beside
-  // the new game.
-  fs::directory_iterator redist(layout.redist, ec);
-  for (const fs::directory_iterator end; !ec && redist != end; redist.increment(ec)) {
-    const fs::path& from = redist->path();
-    if (from.extension().native() != L".dll") continue;
-    std::error_code copy_ec;
-    if (!StageFile(from, folders.staging, install_ops, installed, copy_ec)) {
-      return fail_staged("Copie impossible de " + WideToUtf8(from.filename().native()) + " : " +
-                         Sentence(ErrorText(copy_ec)) + unchanged);
-    }
-    swap.push_back({from.filename().native()});
-  }
-  int count = static_cast<int>(swap.size());
-
-  // DLSS files are optional: one that cannot be swapped stays as it was and
-  // the rest of the game is still installed.
-  std::vector<std::string> removed_dlss;
-  for (const PinnedFile& file : DlssFiles()) {
-    const std::wstring name = Utf8ToWide(file.local_name);
-    if (settings.dlss == "yes") {
-      const fs::path source = layout.dlss_dir / name;
-      std::string message;
-      if (file.blob_sha1.empty() || !VerifyPinnedFile(source, file, message)) continue;
-      std::error_code copy_ec;
-      if (install_ops.copy(source, folders.staging / name, copy_ec)) {
-        swap.push_back({name, true, true});
-        ++count;
-      } else {
-        Log("ERREUR : copie impossible de " + file.local_name + " : " + ErrorText(copy_ec));
-      }
-    } else if (fs::exists(layout.game / name, ec)) {
-      swap.push_back({name, false, true});
-      removed_dlss.push_back(file.local_name);
-    }
-  }
-
-  std::string message;
-  if (!WriteGameConfig(layout, settings, folders.staging / L"kelb2.toml", message)) return fail_staged(message);
-  swap.push_back({L"kelb2.toml"});
-  if (!WriteFileReplacing(folders.staging / kInstallMarkerName, InstallMarkerText(installed))) {
-    return fail_staged("Impossible d'écrire " + PathText(folders.staging / kInstallMarkerName) + "." + unchanged);
-  }
-  swap.push_back({kInstallMarkerName});
 
   const SwapResult result = SwapStagedFiles(folders, swap, install_ops);
-  if (!result.succeeded) {
-    std::string text = "Impossible de remplacer " + WideToUtf8(result.failed_name) + " dans le dossier du jeu : " +
-                       Sentence(ErrorText(result.ec));
-    if (IsSharingViolation(result.ec)) text += " Le jeu ou un autre programme l'utilise : ferme-le et réessaie.";
-    if (!result.restored) {
-      text += " L'ancien jeu n'a pas pu être remis en place entièrement : ferme le jeu, puis relance le lanceur "
-              "pour le réparer.";
-    } else {
-      text += unchanged;
-    }
-    return FailRun(text);
-  }
-  for (size_t i = 0; i < result.skipped.size(); ++i) {
-    const std::string name = WideToUtf8(result.skipped[i]);
-    const auto entry = std::find_if(swap.begin(), swap.end(),
-                                    [&](const SwapEntry& e) { return e.name == result.skipped[i]; });
-    const bool staged = entry != swap.end() && entry->staged;
-    Log(std::string(staged ? "ERREUR : copie impossible de " : "ERREUR : impossible de retirer ") + name + " : " +
-        ErrorText(result.skipped_errors[i]));
-    if (staged) --count;
-    removed_dlss.erase(std::remove(removed_dlss.begin(), removed_dlss.end(), name), removed_dlss.end());
-  }
-  for (const std::string& name : removed_dlss) Log(name + " retiré du dossier du jeu.");
-  Log("Installé : " + std::to_string(count) + " fichiers dans " + PathText(layout.game));
+  if (!result.succeeded) return FailRun(SwapFailureText(result, unchanged));
+  const int installed = LogSwapOutcome(swap, result);
+  Log("Installé : " + std::to_string(installed) + " fichiers dans " + PathText(layout.game));
   SetStep(BuildStep::Install, StepState::Done);
-  Log("Configuration du jeu écrite : " + PathText(layout.game / L"kelb2.toml"));
+  Log("Configuration du jeu écrite : " + PathText(layout.game / kGameConfigName));
 
   if (settings.clean_after) {
     // The downloads (msvc, dlss) and the rest of the working copy stay: only
@@ -229,24 +191,88 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   return true;
 }
 
-int Builder::InstallDlssFiles(const Settings& settings) {
-  int copied = 0;
+std::string Builder::StageInstall(const Settings& settings, const fs::path& output, const InstallFolders& folders,
+                                  const std::string& unchanged, std::vector<SwapEntry>& swap) {
+  std::vector<InstalledFile> installed;
+  std::error_code ec;
+  std::string failure = StageFolder(output, IsBuiltGameFile, folders.staging, install_ops, installed, swap, ec);
+  if (!failure.empty()) return failure + unchanged;
+  // The folder was listed a moment ago to find kelb2.exe: failing to list it
+  // now must not pass for an installation.
+  if (ec) return "Erreur inattendue : " + ErrorText(ec) + " (" + PathText(output) + ")";
+  if (!fs::exists(folders.staging / L"kelb2.exe", ec)) return "kelb2.exe introuvable après la compilation.";
+
+  // The kit's runtime libraries. Only the copy into the staging folder can
+  // fail now (a full disk): skipping one would leave an old library beside
+  // the new game.
+  failure = StageFolder(layout.redist, IsRuntimeLibrary, folders.staging, install_ops, installed, swap, ec);
+  if (!failure.empty()) return failure + unchanged;
+
+  // DLSS files are optional: one that cannot be swapped stays as it was and
+  // the rest of the game is still installed.
+  for (const SwapEntry& entry : PlaceDlssFiles(settings, folders.staging)) swap.push_back(entry);
+
+  std::string message;
+  if (!WriteGameConfig(layout, settings, folders.staging / kGameConfigName, message)) return message;
+  swap.push_back({kGameConfigName});
+  if (!WriteFileReplacing(folders.staging / kInstallMarkerName, InstallMarkerText(installed))) {
+    return "Impossible d'écrire " + PathText(folders.staging / kInstallMarkerName) + "." + unchanged;
+  }
+  swap.push_back({kInstallMarkerName});
+  return "";
+}
+
+std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const fs::path& folder) {
+  std::vector<SwapEntry> entries;
   for (const PinnedFile& file : DlssFiles()) {
-    const fs::path target = layout.game / Utf8ToWide(file.local_name);
+    const std::wstring name = Utf8ToWide(file.local_name);
     std::error_code ec;
     if (settings.dlss == "yes") {
       // Only NVIDIA's own file goes next to the game, whatever lies in the
       // download folder.
-      const fs::path source = layout.dlss_dir / Utf8ToWide(file.local_name);
+      const fs::path source = layout.dlss_dir / name;
       std::string message;
       if (file.blob_sha1.empty() || !VerifyPinnedFile(source, file, message)) continue;
-      if (CopyFileOverwriting(source, target, ec)) {
-        ++copied;
+      if (install_ops.copy(source, folder / name, ec)) {
+        entries.push_back({name, true, true});
       } else {
         Log("ERREUR : copie impossible de " + file.local_name + " : " + ErrorText(ec));
       }
-    } else if (fs::remove(target, ec)) {
-      Log(file.local_name + " retiré du dossier du jeu.");
+    } else if (fs::exists(layout.game / name, ec)) {
+      entries.push_back({name, false, true});
+    }
+  }
+  return entries;
+}
+
+int Builder::LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult& result) {
+  for (size_t i = 0; i < result.skipped.size(); ++i) {
+    const auto entry = std::find_if(swap.begin(), swap.end(),
+                                    [&](const SwapEntry& e) { return e.name == result.skipped[i]; });
+    const bool staged = entry != swap.end() && entry->staged;
+    Log(std::string(staged ? "ERREUR : copie impossible de " : "ERREUR : impossible de retirer ") +
+        WideToUtf8(result.skipped[i]) + " : " + ErrorText(result.skipped_errors[i]));
+  }
+  int installed = 0;
+  for (const SwapEntry& entry : swap) {
+    if (WasSkipped(result, entry.name)) continue;
+    if (!entry.staged) {
+      Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
+    } else if (entry.name != kGameConfigName && entry.name != kInstallMarkerName) {
+      ++installed;
+    }
+  }
+  return installed;
+}
+
+int Builder::InstallDlssFiles(const Settings& settings) {
+  int copied = 0;
+  for (const SwapEntry& entry : PlaceDlssFiles(settings, layout.game)) {
+    std::error_code ec;
+    if (entry.staged) {
+      ++copied;
+    } else if (fs::remove(layout.game / entry.name, ec)) {
+      Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
     }
   }
   return copied;

@@ -426,6 +426,46 @@ TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
   EXPECT_EQ(saved.iso, settings_.iso);
 }
 
+// A failure message sends the user to the log: when the log cannot be
+// written, the run says so once, with the system's reason, and a failed
+// run's error carries it; the next run starts without it.
+TEST_F(BuilderTest, LogThatCannotBeWrittenIsSaidOnceAndInAFailedRunsError) {
+  const Layout l = MakeTestLayout();
+  fs::create_directories(l.game);
+  WriteFile(l.construction, "un fichier à la place du dossier");
+  UseCurl(dir_.path() / L"System32" / L"curl.exe");  // missing: a DLSS download fails
+  std::string reason = SystemMessage(ERROR_PATH_NOT_FOUND);
+  if (reason.ends_with('.')) reason.pop_back();
+  const std::string said =
+      "Le journal n'a pas pu être écrit dans " + PathText(l.builder_log) + " (CreateFileW : " + reason + ").";
+  const std::string download_failed =
+      "Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + PathText(l.builder_log) + ".";
+
+  const struct {
+    const char* dlss;
+    bool succeeded;
+    std::string error;
+  } cases[] = {{"no", true, ""}, {"yes", false, download_failed + " " + said}};
+  Builder builder(l);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dlss);
+    settings_.dlss = c.dlss;
+    builder.StartDlssOnly(settings_);
+    const BuildState s = WaitUntilFinished(builder);
+    EXPECT_EQ(s.succeeded, c.succeeded);
+    EXPECT_EQ(s.log_failure, said);
+    EXPECT_EQ(s.error, c.error);
+  }
+
+  fs::remove(l.construction);
+  fs::create_directories(l.construction);
+  builder.StartDlssOnly(settings_);
+  const BuildState s = WaitUntilFinished(builder);
+  EXPECT_EQ(s.log_failure, "");
+  EXPECT_EQ(s.error, download_failed);
+  EXPECT_THAT(LogFile(), Contains("ERREUR : " + download_failed));
+}
+
 // A step's tool, as the later steps run theirs: its command line and output
 // in the log, and a failure in French.
 class RunToolTest : public BuilderTest {
