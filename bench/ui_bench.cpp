@@ -2,9 +2,12 @@
 // and fonts, 1000 timed frames after a warm-up, only the DrawUi call timed
 // (not the library's NewFrame and Render). The build page is measured with a
 // full log tail (2000 lines), running and after a failure, when its details
-// are open. Prints the mean and the median frame of each, the heaviest, the
-// folders page against the Windows questions it once asked every frame, and
-// what a kit-version read costs on its own.
+// are open. The game is installed, with DLSS, as the ready page and a failed
+// build page meet it. Prints the mean and the median frame of each, the
+// heaviest, the folders page against the Windows questions it once asked
+// every frame, the ready and failed build pages against the game-folder
+// questions they once asked every frame, and what a kit-version read costs
+// on its own.
 //
 //   ui_bench WORK_FOLDER
 
@@ -21,9 +24,11 @@
 
 #include "app/look.h"
 #include "builder/builder.h"
+#include "config/install_marker.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
+#include "config/text.h"
 #include "imgui.h"
 #include "platform/files.h"
 #include "ui/ui.h"
@@ -88,6 +93,36 @@ double PerFrameQuestionsUs(const Ui& ui) {
   return bytes == 0 ? us : us;  // keeps the answers alive
 }
 
+// An install of kelb2.exe and eleven more files with their marker, and
+// DLSS offered by the kit and installed.
+void WriteInstalledGame(const Layout& layout) {
+  std::vector<InstalledFile> files;
+  for (int n = 0; n < 12; ++n) {
+    const std::string name = n == 0 ? "kelb2.exe" : "bibliotheque" + std::to_string(n) + ".dll";
+    const std::string bytes(4096 * (n + 1), 'x');
+    std::ofstream(layout.game / Utf8ToWide(name), std::ios::binary) << bytes;
+    files.push_back({name, bytes.size(), std::string(40, '0')});
+  }
+  std::ofstream(layout.game / kInstallMarkerName, std::ios::binary) << InstallMarkerText(files);
+  fs::create_directories(layout.sdk);
+  std::ofstream(layout.sdk / L"DLSS.txt") << "";
+  std::ofstream(layout.game / L"nvngx_dlss.dll") << "";
+}
+
+// What the ready page and a failed build page used to ask of the game folder
+// and the kit on every frame, before they kept the answers.
+double PerFrameGameQuestionsUs(const Ui& ui) {
+  const auto start = std::chrono::steady_clock::now();
+  int answers = 0;
+  for (int n = 0; n < kTimedFrames; ++n) {
+    answers += GameInstalled(ui.layout) ? 1 : 0;
+    answers += KitHasDlss(ui.layout) && DlssInstalled(ui.layout) ? 1 : 0;
+  }
+  const double us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kTimedFrames;
+  return answers == 0 ? us : us;  // keeps the answers alive
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -120,6 +155,12 @@ int wmain(int argc, wchar_t** argv) {
   ui.layout = MakeLayout(root, settings);
   builder::Builder builder(ui.layout);
   ui.builder = &builder;
+  ui.settings.iso = root / L"Kelb 2.iso";
+  WriteInstalledGame(ui.layout);
+  if (!GameInstalled(ui.layout)) {
+    std::fprintf(stderr, "ui_bench : le jeu du banc d'essai ne compte pas comme installé\n");
+    return 1;
+  }
   wchar_t windows[MAX_PATH] = L"C:\\Windows";
   GetWindowsDirectoryW(windows, MAX_PATH);
   ui.bold_font = LoadFonts(fs::path(windows) / L"Fonts", ui.font_size);
@@ -141,6 +182,7 @@ int wmain(int argc, wchar_t** argv) {
   results.push_back(Measure("Build, journal de 2000 lignes, en cours", ui));
   builder.Fail("La compilation a échoué.");
   builder.Finish(false);
+  const size_t failed_build = results.size();
   results.push_back(Measure("Build, journal de 2000 lignes, échec", ui));
 
   ui.kit_missing = "kit/tools/ninja/ninja.exe";
@@ -156,6 +198,16 @@ int wmain(int argc, wchar_t** argv) {
               "(référence, même exécution) : %.3f ms ; rapport %.2f ; objectif 0,3 ms : %s\n",
               folders.mean_us / 1000.0, questions_us / 1000.0, folders.mean_us / questions_us,
               folders.mean_us <= 300.0 ? "atteint" : "MANQUÉ");
+  const double game_us = PerFrameGameQuestionsUs(ui);
+  const double others_us = (results[static_cast<size_t>(Page::Iso)].mean_us +
+                            results[static_cast<size_t>(Page::Dlss)].mean_us +
+                            results[static_cast<size_t>(Page::Microsoft)].mean_us) / 3.0;
+  const Result& home = results[static_cast<size_t>(Page::Home)];
+  const Result& failed = results[failed_build];
+  std::printf("Page Home : %.3f ms par image, Build après un échec : %.3f ms ; pages Iso, Dlss et Microsoft : "
+              "%.3f ms en moyenne ; leurs questions au dossier du jeu, quand elles les posaient à chaque image "
+              "(référence, même exécution) : %.3f ms\n",
+              home.mean_us / 1000.0, failed.mean_us / 1000.0, others_us / 1000.0, game_us / 1000.0);
   const Result& heaviest =
       *std::max_element(results.begin(), results.end(), [](auto& a, auto& b) { return a.mean_us < b.mean_us; });
   std::printf("Page la plus lourde : %s, %.3f ms par image\n", heaviest.name.c_str(), heaviest.mean_us / 1000.0);

@@ -7,9 +7,12 @@
 #include <system_error>
 
 #include "builder/builder.h"
+#include "config/kit.h"
 #include "config/known_folders.h"
 #include "config/text.h"
 #include "disc/iso_check.h"
+#include "imgui.h"
+#include "ui/support_report.h"
 #include "ui/ui.h"
 
 void StartIsoCheck(Ui& ui) {
@@ -65,4 +68,31 @@ void StartBuild(Ui& ui) {
   ui.settings.iso = ui.iso_path;
   ui.builder->Start(*ui.iso_check, ui.settings);
   ui.page = Page::Build;
+}
+
+void ContinueAfterDisc(Ui& ui) {
+  if (KitHasDlss(ui.layout) && ui.settings.dlss.empty()) {
+    ui.page = Page::Dlss;
+  } else if (!MsLibsPresent(ui.layout)) {
+    ui.page = Page::Microsoft;
+  } else {
+    StartBuild(ui);
+  }
+}
+
+void StartDlssOnlyRun(Ui& ui) {
+  ui.build_results_taken = false;
+  ui.builder->StartDlssOnly(ui.settings);
+  ui.page = Page::Build;
+}
+
+void CopySupportReport(Ui& ui) {
+  ImGui::SetClipboardText(SupportReport(ui, ui.builder->Snapshot()).c_str());
+  ui.status = kReportCopied;
+}
+
+void AskGameFacts(Ui& ui) {
+  ui.game_facts.installed = GameInstalled(ui.layout);
+  ui.game_facts.kit_has_dlss = KitHasDlss(ui.layout);
+  ui.game_facts.dlss_installed = ui.game_facts.kit_has_dlss && DlssInstalled(ui.layout);
 }

@@ -1,6 +1,8 @@
 #pragma once
-// What more than one page does: checking the chosen disc image in the
-// background, and starting a full build from an accepted one.
+// What more than one page does, each written once: checking the chosen disc
+// image in the background, the way from an accepted one to a full build, the
+// DLSS-only run, the report on the clipboard, and the facts of the installed
+// game that pages show.
 
 #include <filesystem>
 #include <string>
@@ -35,3 +37,21 @@ std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check);
 // build saves it when it succeeds), starts the builder with the collected
 // check and the settings, and shows the build page. Needs an accepted check.
 void StartBuild(Ui& ui);
+
+// After an accepted disc, and after the DLSS question asked on the way: the
+// DLSS page while the kit offers DLSS and nothing was chosen yet, then the
+// Microsoft page while their libraries are missing, else the full build.
+void ContinueAfterDisc(Ui& ui);
+
+// Adds DLSS to, or removes it from, the installed game as Ui::settings say,
+// and shows the build page.
+void StartDlssOnlyRun(Ui& ui);
+
+// "Copier le rapport": the support report, for the last run, on the
+// clipboard, and the line saying so in Ui::status.
+void CopySupportReport(Ui& ui);
+
+// Asks the game folder and the kit again for Ui::game_facts. DrawUi calls it
+// when a page opens and the build page when a run ends; pages only read the
+// answers.
+void AskGameFacts(Ui& ui);

@@ -1,7 +1,5 @@
 #include "ui/dlss_choice.h"
 
-#include "builder/builder.h"
-#include "config/kit.h"
 #include "config/settings.h"
 #include "ui/actions.h"
 #include "ui/ui.h"
@@ -9,13 +7,10 @@
 void ChooseDlss(Ui& ui, bool yes) {
   ui.settings.dlss = yes ? "yes" : "no";
   SaveSettings(ui.settings, ui.layout.settings_file);
+  // With the choice made, the way on from the disc no longer stops here.
   if (ui.dlss_only) {
-    ui.build_results_taken = false;
-    ui.builder->StartDlssOnly(ui.settings);
-    ui.page = Page::Build;
-  } else if (!MsLibsPresent(ui.layout)) {
-    ui.page = Page::Microsoft;
+    StartDlssOnlyRun(ui);
   } else {
-    StartBuild(ui);
+    ContinueAfterDisc(ui);
   }
 }

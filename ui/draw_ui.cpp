@@ -4,6 +4,7 @@
 #include "builder/builder.h"
 #include "config/kit.h"
 #include "imgui.h"
+#include "ui/actions.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
@@ -108,6 +109,9 @@ void DrawUi(Ui& ui) {
   if (!ui.kit_missing.empty()) {
     IncompleteKit(ui);
   } else {
+    // What a page shows of the game folder is asked as it opens (StartPageFocus
+    // then records it as opened); its frames only read the answers.
+    if (ui.page != ui.focused_page) AskGameFacts(ui);
     StartPageFocus(ui);
     switch (ui.page) {
       case Page::Home: PageHome(ui); break;

@@ -11,16 +11,12 @@
 #include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/shell_note.h"
-#include "ui/support_report.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
 namespace {
 
 using builder::StepState;
-
-constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
 
 const char* StepSuffix(int index, StepState state) {
   if (state == StepState::Skipped) {
@@ -50,7 +46,7 @@ void StepIcon(StepState state, float t, bool stopped) {
   const ImVec2 p = ImGui::GetCursorScreenPos();
   const ImVec2 c(p.x + r + 2.0f, p.y + 0.5f * font_size + 1.0f);
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  const ImU32 white = ImGui::GetColorU32(kWhite);
+  const ImU32 white = ImGui::GetColorU32(kStepRunning);
   switch (state) {
     case StepState::Done:
     case StepState::Skipped:
@@ -84,7 +80,7 @@ void StepIcon(StepState state, float t, bool stopped) {
 void StepRow(int index, StepState state, float t, bool run_ended) {
   const bool stopped = run_ended && state == StepState::Running;
   StepIcon(state, t, stopped);
-  const ImVec4& color = state == StepState::Running && !stopped ? kWhite
+  const ImVec4& color = state == StepState::Running && !stopped ? kStepRunning
                         : state == StepState::Pending            ? kSecondaryText
                                                                  : kStepEnded;
   ColoredText(color, StepLabel(index, state));
@@ -107,16 +103,10 @@ void Progress(const builder::BuildState& s, float t) {
 
 void Retry(Ui& ui) {
   if (ui.dlss_only) {
-    ui.build_results_taken = false;
-    ui.builder->StartDlssOnly(ui.settings);
+    StartDlssOnlyRun(ui);
   } else {
     StartBuild(ui);
   }
-}
-
-void CopyReport(Ui& ui, const builder::BuildState& s) {
-  ImGui::SetClipboardText(SupportReport(ui, s).c_str());
-  ui.status = kReportCopied;
 }
 
 void Buttons(Ui& ui, const builder::BuildState& s) {
@@ -141,9 +131,9 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   SameLineIfFits("Ouvrir le dossier");
   if (SecondaryButton("Ouvrir le dossier")) OpenWithShell(ui, ui.layout.construction.wstring());
   SameLineIfFits("Copier le rapport");
-  if (SecondaryButton("Copier le rapport")) CopyReport(ui, s);
+  if (SecondaryButton("Copier le rapport")) CopySupportReport(ui);
   // The game installed before the run is still there, whole, after a stop.
-  const bool playable = !ui.settings.iso.empty() && GameInstalled(ui.layout);
+  const bool playable = !ui.settings.iso.empty() && ui.game_facts.installed;
   if (playable) {
     SameLineIfFits("JOUER");
     if (SecondaryButton("JOUER")) LaunchGame(ui);
@@ -156,17 +146,20 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   if (!ui.status.empty()) ColoredParagraph(kSecondaryText, ui.status);
 }
 
-// Once per run, when it ends: the focus goes to what can be done next, and a
+// Once per run, when it ends: the focus goes to what can be done next, a
 // build that succeeded recorded its results in the settings file, which
-// "JOUER", the ready page and the header must now use.
+// "JOUER", the ready page and the header must now use, and the game folder
+// is asked again what the run left there.
 void TakeResults(Ui& ui, const builder::BuildState& s) {
   if (ui.build_results_taken) return;
   ui.build_results_taken = true;
   ui.focus_pending = true;
-  if (!s.succeeded) return;
-  ui.settings = LoadSettings(ui.layout.settings_file);
-  ui.layout = MakeLayout(ui.root, ui.settings);
-  ui.kit_version = KitVersion(ui.layout);
+  if (s.succeeded) {
+    ui.settings = LoadSettings(ui.layout.settings_file);
+    ui.layout = MakeLayout(ui.root, ui.settings);
+    ui.kit_version = KitVersion(ui.layout);
+  }
+  AskGameFacts(ui);
 }
 
 void Details(const builder::BuildState& s) {
@@ -188,6 +181,13 @@ void Details(const builder::BuildState& s) {
   // Following the tail until the user scrolls up; back at the bottom, it resumes.
   if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
+}
+
+// The messages send the user to the log; when it could not be written, the
+// page says why lines are missing there. A failed run's error already does.
+void LogFailure(const builder::BuildState& s) {
+  if (s.log_failure.empty() || s.error.find(s.log_failure) != std::string::npos) return;
+  ColoredParagraph(kWarning, s.log_failure);
 }
 
 }  // namespace
@@ -216,6 +216,7 @@ void PageBuild(Ui& ui) {
   } else {
     Progress(s, t);
   }
+  LogFailure(s);
 
   ImGui::Spacing();
   Buttons(ui, s);

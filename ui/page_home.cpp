@@ -1,14 +1,12 @@
 #include <string>
 
-#include "config/kit.h"
-#include "builder/builder.h"
 #include "config/layout.h"
+#include "config/text.h"
 #include "platform/shell.h"
 #include "ui/actions.h"
 #include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/shell_note.h"
-#include "ui/support_report.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -56,7 +54,6 @@ void PageHome(Ui& ui) {
   PathLine("Sauvegardes : ", ui.layout.user);
 
   // Only a build records a kit version: a launcher that never built says nothing.
-  if (ui.kit_version.empty()) ui.kit_version = KitVersion(ui.layout);
   const std::string& kit = ui.kit_version;
   if (!ui.settings.kit_built.empty() && ui.settings.kit_built != kit) {
     ImGui::Spacing();
@@ -83,16 +80,13 @@ void PageHome(Ui& ui) {
   SameLineIfFits("Ouvrir le dossier du jeu");
   if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
   SameLineIfFits("Copier le rapport");
-  if (PlainButton("Copier le rapport")) {
-    ImGui::SetClipboardText(SupportReport(ui, ui.builder->Snapshot()).c_str());
-    ui.status = kReportCopied;
-  }
+  if (PlainButton("Copier le rapport")) CopySupportReport(ui);
   ShellNote(ui, ui.layout.game.wstring());
 
-  if (KitHasDlss(ui.layout)) {
+  if (ui.game_facts.kit_has_dlss) {
     ImGui::Spacing();
     ColoredText(kSecondaryText,
-                std::string("NVIDIA DLSS : ") + (DlssInstalled(ui.layout) ? "installé" : "non installé"));
+                std::string("NVIDIA DLSS : ") + (ui.game_facts.dlss_installed ? "installé" : "non installé"));
     SameLineIfFits("NVIDIA DLSS…");
     if (SmallButton("NVIDIA DLSS…")) OpenDlssPage(ui);
   }

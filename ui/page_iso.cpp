@@ -102,13 +102,7 @@ void FingerprintLine(const Ui& ui, const disc::IsoCheck& check) {
 void Continue(Ui& ui) {
   ui.layout = MakeLayout(ui.root, ui.settings);
   ui.dlss_only = false;
-  if (KitHasDlss(ui.layout) && ui.settings.dlss.empty()) {
-    ui.page = Page::Dlss;
-  } else if (!MsLibsPresent(ui.layout)) {
-    ui.page = Page::Microsoft;
-  } else {
-    StartBuild(ui);
-  }
+  ContinueAfterDisc(ui);
 }
 
 void Verdict(Ui& ui) {

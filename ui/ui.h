@@ -49,6 +49,16 @@ struct FolderFacts {
   std::vector<std::string> warnings;  // asked only when the folder changes
 };
 
+// What the ready page and a finished build page show of the installed game
+// and of the kit: asked when a page opens and when a run ends, never on
+// every frame (GameInstalled alone reads the install marker and examines
+// every file it lists).
+struct GameFacts {
+  bool installed = false;       // GameInstalled
+  bool kit_has_dlss = false;    // KitHasDlss
+  bool dlss_installed = false;  // DlssInstalled
+};
+
 struct Ui {
   HWND hwnd = nullptr;                 // owner of the shell dialogs and of the elevation prompt
   std::filesystem::path root;          // the launcher's folder, first argument of every MakeLayout
@@ -67,11 +77,12 @@ struct Ui {
   bool nvidia_consent = false;
   bool dlss_only = false;              // DLSS is being added to or removed from an installed game
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
-  std::string status;                  // last launch result or launch problem
+  std::string status;                  // last launch result or launch problem, or that the report was copied
   std::string folder_error;
   std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's
   std::array<std::filesystem::path, 2> default_folders;  // the same order; asked of Windows once
   std::size_t build_path_reach = 0;         // measured once from the kit's project; 0: not yet
+  GameFacts game_facts;                     // see AskGameFacts
 
   // Keyboard focus: the page it was last given to, and whether the page being
   // drawn has still to take it.

@@ -16,6 +16,9 @@ inline constexpr ImVec4 kSecondaryText{0.62f, 0.64f, 0.68f, 1.00f};
 inline constexpr ImVec4 kError{0.92f, 0.33f, 0.30f, 1.00f};
 inline constexpr ImVec4 kWarning{0.96f, 0.72f, 0.22f, 1.00f};
 inline constexpr ImVec4 kSuccess{0.35f, 0.78f, 0.42f, 1.00f};
+// The build page's step rows: the running one stands out, ended ones recede.
+inline constexpr ImVec4 kStepRunning{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
 
 // The title in the bold font, 1.6 times the base size, then vertical spacing.
 void PageTitle(const Ui& ui, std::string_view title);

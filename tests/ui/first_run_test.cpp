@@ -35,8 +35,6 @@ using page_fixture::Utf8;
 
 namespace {
 
-constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
 
 constexpr const char* kRecognised =
     "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
@@ -91,7 +89,7 @@ class FirstRunTest : public PageTest {
       const std::string name = builder::StepName(i);
       for (const UiHarness::TextRun& run : harness_.texts()) {
         if (run.text != name && run.text.rfind(name + " (", 0) != 0) continue;
-        rows[static_cast<size_t>(i)] = SameColor(run.color, kWhite)          ? Row::Running
+        rows[static_cast<size_t>(i)] = SameColor(run.color, kStepRunning)          ? Row::Running
                                        : SameColor(run.color, kSecondaryText) ? Row::Pending
                                        : SameColor(run.color, kStepEnded)     ? Row::Ended
                                                                               : Row::Missing;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "builder/builder.h"
+#include "config/install_marker.h"
 #include "fakes/shell_fake.h"
 #include "imgui_internal.h"
 #include "tests/ui/page_fixture.h"
@@ -26,14 +27,14 @@ using page_fixture::PageTest;
 
 namespace {
 
-constexpr ImVec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
 
 class PageBuildTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
     ui_.page = Page::Build;
+    // A run makes it before its first line; without it the log cannot be written.
+    fs::create_directories(ui_.layout.construction);
   }
 
   builder::Builder& B() { return *builder_; }
@@ -106,7 +107,7 @@ TEST_F(PageBuildTest, StepRowsShowEachStateWithItsSuffixColourAndIcon) {
       {"Lecture du jeu dans ton ISO", kStepEnded, kSuccess},
       {"Bibliothèques Microsoft (déjà présentes)", kStepEnded, kSuccess},
       {"NVIDIA DLSS (échec : le jeu sera construit sans DLSS)", kStepEnded, kError},
-      {"Préparation de la compilation", kWhite, kAccent},
+      {"Préparation de la compilation", kStepRunning, kAccent},
       {"Recompilation et compilation du jeu", kSecondaryText, kSecondaryText},
       {"Installation (sans objet)", kStepEnded, kSuccess},
   };
@@ -258,6 +259,31 @@ TEST_F(PageBuildTest, FailureOpensTheLogOrGoesBackToTheDiscPage) {
 
   ASSERT_TRUE(Click("Retour"));
   EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+// The log cannot be written: the page says so once, in the warning colour
+// while the run goes, and only inside the error once the run has failed.
+TEST_F(PageBuildTest, LogThatCannotBeWrittenIsSaidOnce) {
+  fs::remove(ui_.layout.construction);
+  WriteFile(ui_.layout.construction, "un fichier à la place du dossier");
+  B().Log("ligne 1");
+  B().SetStep(BuildStep::Compile, StepState::Running);  // a new step writes what is pending
+  Frame();
+  const std::string said = B().Snapshot().log_failure;
+  const std::string start = "Le journal n'a pas pu être écrit dans " + PathText(ui_.layout.builder_log) + " (CreateFileW : ";
+  ASSERT_EQ(said.rfind(start, 0), 0u) << said;
+  const auto running = harness_.ColorOf(said);
+  ASSERT_TRUE(running.has_value()) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*running, kWarning));
+
+  B().Fail("La compilation a échoué (code 1).");
+  B().Finish(false);
+  Frame();
+  Frame();
+  const auto failed = harness_.ColorOf("La compilation a échoué (code 1). " + said);
+  ASSERT_TRUE(failed.has_value()) << harness_.AllText();
+  EXPECT_TRUE(SameColor(*failed, kError));
+  for (const UiHarness::TextRun& run : harness_.texts()) EXPECT_FALSE(SameColor(run.color, kWarning)) << run.text;
 }
 
 // After a failure the report holds what a helper asks first, with the
@@ -429,5 +455,57 @@ TEST_F(PageBuildTest, AfterAStopTheGameInstalledBeforeStaysPlayable) {
   EXPECT_NE(harness_.Find("JOUER"), nullptr);
   EXPECT_EQ(harness_.FocusedLabel(), "Réessayer");
 }
+
+struct PlayableCase {
+  const char* name;
+  bool installed_when_opened;  // as the build page opened, the run under way
+  bool installed_when_ended;   // as the run ended
+};
+void PrintTo(const PlayableCase& c, std::ostream* os) { *os << c.name; }
+
+class PageBuildPlayableTest : public PageBuildTest, public ::testing::WithParamInterface<PlayableCase> {
+ protected:
+  void SetInstalled(bool installed) {
+    if (installed) {
+      WriteInstalledGame(ui_.layout.game);
+    } else {
+      fs::remove(ui_.layout.game / kInstallMarkerName);
+    }
+  }
+};
+
+// After a failure, "JOUER" and the line saying the game stays playable follow
+// the game folder as the run left it, asked once when the run ended: the
+// folder changing afterwards does not show while the page stays.
+TEST_P(PageBuildPlayableTest, PlayableAfterAFailureAsTheRunLeftTheGameFolder) {
+  const PlayableCase& c = GetParam();
+  constexpr const char* kPlayable = "Le jeu installé auparavant reste jouable.";
+  ui_.settings.iso = dir_.path() / L"Kelb 2.iso";
+  SetInstalled(c.installed_when_opened);
+  B().SetStep(BuildStep::Compile, StepState::Running);
+  Frame();
+
+  SetInstalled(c.installed_when_ended);
+  B().Fail("La compilation a échoué (code 1).");
+  B().Finish(false);
+  Frame();
+  Frame();
+  ASSERT_TRUE(harness_.Shows("La construction a échoué")) << harness_.AllText();
+  EXPECT_EQ(harness_.Shows(kPlayable), c.installed_when_ended) << harness_.AllText();
+  EXPECT_EQ(harness_.Find("JOUER") != nullptr, c.installed_when_ended);
+
+  SetInstalled(!c.installed_when_ended);
+  Frame();
+  Frame();
+  EXPECT_EQ(harness_.Shows(kPlayable), c.installed_when_ended) << harness_.AllText();
+  EXPECT_EQ(harness_.Find("JOUER") != nullptr, c.installed_when_ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameFolder, PageBuildPlayableTest,
+                         ::testing::Values(PlayableCase{"InstalledThroughout", true, true},
+                                           PlayableCase{"InstalledDuringTheRun", false, true},
+                                           PlayableCase{"RemovedDuringTheRun", true, false},
+                                           PlayableCase{"NeverInstalled", false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,6 +30,13 @@ class PageHomeTest : public PageTest {
     ui_.page = Page::Home;
   }
 
+  // The next frame opens the ready page again, as coming back from another page does.
+  void LeaveThePage() {
+    ui_.page = Page::Microsoft;
+    Frame();
+    ui_.page = Page::Home;
+  }
+
   static std::string KitNotice(std::string_view version) {
     return "Une nouvelle version du projet est installée (" + std::string(version) +
            "). Reconstruis le jeu pour en profiter ; tes sauvegardes sont conservées.";
@@ -108,6 +115,7 @@ TEST_F(PageHomeTest, DlssLineOnlyWhenTheKitOffersIt) {
     fs::remove(ui_.layout.game / L"nvngx_dlss.dll");
     if (c.offered) WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
     if (c.installed) WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "");
+    LeaveThePage();
     Frame();
     EXPECT_EQ(harness_.Find("NVIDIA DLSS…") != nullptr, c.offered);
     if (!c.line) {
@@ -121,6 +129,22 @@ TEST_F(PageHomeTest, DlssLineOnlyWhenTheKitOffersIt) {
       EXPECT_FALSE(harness_.Shows("NVIDIA DLSS : installé"));
     }
   }
+}
+
+// The line tells what the folder held when the page opened: its frames read
+// no file, and opening the page again reads it afresh.
+TEST_F(PageHomeTest, DlssLineIsAskedWhenThePageOpensNotOnEveryFrame) {
+  WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+  Frame();
+  ASSERT_TRUE(harness_.Shows("NVIDIA DLSS : non installé")) << harness_.AllText();
+  WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "");
+  Frame();
+  Frame();
+  EXPECT_TRUE(harness_.Shows("NVIDIA DLSS : non installé")) << harness_.AllText();
+  LeaveThePage();
+  Frame();
+  EXPECT_TRUE(harness_.Shows("NVIDIA DLSS : installé")) << harness_.AllText();
+  EXPECT_FALSE(harness_.Shows("non installé"));
 }
 
 TEST_F(PageHomeTest, DlssButtonOpensTheDlssPageForTheInstalledGame) {
