@@ -109,7 +109,8 @@ for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   xdotool type --delay 20 "$iso_windows"
   xdotool key Return
   sleep 3
-  xdotool key --delay 150 Tab Return
+  # An accepted disc leaves the focus on "Continuer".
+  xdotool key Return
   deadline=$((SECONDS + 60))
   until grep -qs -- '--build' "$game/construction/builder.log"; do
     if ((SECONDS >= deadline)); then
