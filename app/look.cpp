@@ -129,6 +129,11 @@ void ConfigureImGui() {
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
   io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad;
+  // Escape and the pad's B mean "back" on the pages that have a way back; on
+  // the others they must not take the focus away, or the keyboard and the pad
+  // would be left with nothing to move from until a mouse click.
+  io.ConfigNavEscapeClearFocusItem = false;
+  io.ConfigNavEscapeClearFocusWindow = false;
 }
 
 void ApplyLook(float dpi_scale) {

@@ -8,7 +8,8 @@
 struct ImFont;
 
 // Right after the context is created: no settings file next to the program
-// (or anywhere), keyboard and pad navigation on.
+// (or anywhere), keyboard and pad navigation on, and Escape never taking
+// the focus away.
 void ConfigureImGui();
 
 // The dark colours with the launcher's changes, then every size and the font

@@ -181,16 +181,19 @@ bool UiHarness::Click(std::string_view label, Ui& ui) {
   return Click(label, [&ui] { DrawUi(ui); });
 }
 
-void UiHarness::Press(ImGuiKey key, const std::function<void()>& draw) {
+std::string UiHarness::Press(ImGuiKey key, const std::function<void()>& draw) {
   ImGuiIO& io = ImGui::GetIO();
   io.AddKeyEvent(key, true);
   Frame(draw);
+  const ImGuiID activated = context_->NavActivatePressedId;
+  const std::string label = activated == 0 ? std::string() : LabelOf(activated);
   io.AddKeyEvent(key, false);
   Frame(draw);
+  return label;
 }
 
-void UiHarness::Press(ImGuiKey key, Ui& ui) {
-  Press(key, [&ui] { DrawUi(ui); });
+std::string UiHarness::Press(ImGuiKey key, Ui& ui) {
+  return Press(key, [&ui] { DrawUi(ui); });
 }
 
 bool UiHarness::MoveFocusTo(std::string_view label, ImGuiKey move, Ui& ui, int tries) {
@@ -205,12 +208,18 @@ std::string UiHarness::FocusedLabel() const {
   ImGui::SetCurrentContext(context_);
   const ImGuiID focused = ImGui::GetFocusID();
   if (focused == 0 || !context_->NavCursorVisible) return {};
+  const std::string label = LabelOf(focused);
+  return label.starts_with('#') && !label.starts_with("##") ? std::string() : label;
+}
+
+std::string UiHarness::LabelOf(ImGuiID id) const {
   for (const Widget& w : widgets_) {
-    if (w.id != focused) continue;
+    if (w.id != id) continue;
     const size_t hashes = w.label.find("##");
-    return hashes == std::string::npos ? w.label : w.label.substr(0, hashes);
+    // A field known only by its "##id" goes by that.
+    return hashes == std::string::npos || hashes == 0 ? w.label : w.label.substr(0, hashes);
   }
-  return {};
+  return "#" + std::to_string(id);
 }
 
 // Glyph quads are found by their atlas position; spaces, which draw nothing,

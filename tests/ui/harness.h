@@ -61,15 +61,20 @@ class UiHarness {
   bool Click(std::string_view label, Ui& ui);
 
   // Presses and releases a key of the keyboard or of the pad, a frame each,
-  // as a person does: the press acts in the first frame.
-  void Press(ImGuiKey key, const std::function<void()>& draw);
-  void Press(ImGuiKey key, Ui& ui);
+  // as a person does: the press acts in the first frame. Returns the visible
+  // label of the item the press activated (Return, Space, pad A), empty when
+  // it activated none.
+  std::string Press(ImGuiKey key, const std::function<void()>& draw);
+  std::string Press(ImGuiKey key, Ui& ui);
   // Presses `move` until the widget labelled `label` has the focus, at most
   // `tries` times; false when it never does.
   bool MoveFocusTo(std::string_view label, ImGuiKey move, Ui& ui, int tries = 12);
   // The visible label of the widget with the keyboard and pad focus in the
   // last frame; empty when none has it.
   std::string FocusedLabel() const;
+  // The visible label of the last frame's widget `id` (a field's "##id" when
+  // it has nothing else); "#" and the id when the frame has no such widget.
+  std::string LabelOf(ImGuiID id) const;
 
   const std::vector<TextRun>& texts() const { return texts_; }
   // Every run of the last frame, one per line, in drawing order.

@@ -161,6 +161,87 @@ TEST_F(NavigationTest, EscapeAndPadBDoWhatRetourDoes) {
   }
 }
 
+// Escape and B never strand the keyboard or the pad: on a page without a
+// way back the focus stays where it was and is shown; wherever the key
+// leads, moving on then pressing still acts on something.
+TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
+  const fs::path image = dir_.path() / L"Kelb 2.iso";
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    bool has_way_back;
+  } states[] = {
+      {"folders, first run", [&] { ui_.page = Page::Folders; }, false},
+      {"folders from the ready page",
+       [&] {
+         RecordInstalledGame(image);
+         ui_.page = Page::Folders;
+         ui_.folders_from_home = true;
+       },
+       true},
+      {"disc, nothing chosen", [&] { ui_.page = Page::Iso; }, true},
+      {"disc, accepted", [&] { Accept(ReferenceDisc()); ui_.page = Page::Iso; }, true},
+      {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }, true},
+      {"DLSS before a build", [&] { ui_.page = Page::Dlss; }, true},
+      {"DLSS from the ready page", [&] { RecordInstalledGame(image); ui_.page = Page::Dlss; ui_.dlss_only = true; }, true},
+      {"Microsoft", [&] { ui_.page = Page::Microsoft; }, true},
+      {"ready", [&] { RecordInstalledGame(image); ui_.page = Page::Home; }, false},
+      {"build running", [&] { ui_.page = Page::Build; }, false},
+      {"stop question", [&] {
+         ui_.page = Page::Build;
+         builder_->running = true;
+         ui_.stop_question = true;
+       },
+       false},
+      {"build succeeded",
+       [&] {
+         RecordInstalledGame(image);
+         builder_->Finish(true);
+         ui_.page = Page::Build;
+       },
+       false},
+      {"build failed",
+       [&] {
+         builder_->Fail("La commande a échoué (code 1).");
+         builder_->Finish(false);
+         ui_.page = Page::Build;
+       },
+       true},
+  };
+  const struct {
+    const char* name;
+    ImGuiKey back, move, press;
+  } inputs[] = {{"keyboard", ImGuiKey_Escape, ImGuiKey_Tab, ImGuiKey_Enter},
+                {"pad", ImGuiKey_GamepadFaceRight, ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadFaceDown}};
+  ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
+  for (const auto& input : inputs) {
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(state.name) + " / " + input.name);
+      ui_ = Ui{};
+      SetUp();
+      state.open();
+      const Page page = ui_.page;
+      Frame();
+      Frame();
+      const std::string focused = harness_.FocusedLabel();
+      ASSERT_FALSE(focused.empty()) << harness_.AllText();
+      harness_.Press(input.back, ui_);
+      builder_->running = false;  // a question answered: nothing left to ask about
+      if (!state.has_way_back) {
+        EXPECT_EQ(ui_.page, page);
+        EXPECT_FALSE(harness_.FocusedLabel().empty()) << "the focus is no longer shown";
+        if (state.name != std::string("stop question")) EXPECT_EQ(harness_.FocusedLabel(), focused);
+      } else {
+        EXPECT_NE(ui_.page, page);
+      }
+      harness_.Press(input.move, ui_);
+      EXPECT_FALSE(harness_.FocusedLabel().empty()) << "nothing took the focus\n" << harness_.AllText();
+      EXPECT_FALSE(harness_.Press(input.press, ui_).empty()) << "the press acted on nothing\n" << harness_.AllText();
+      builder_.reset();  // a run the press may have started ends before the next case
+    }
+  }
+}
+
 TEST_F(NavigationTest, FoldersFromTheReadyPageGoBackWithTheOldFolders) {
   RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
   const fs::path old_game = ui_.settings.game_dir;
