@@ -65,6 +65,26 @@ void AppendUtf8(std::string& out, char32_t code) {
   }
 }
 
+std::string FrenchSpacing(std::string_view text) {
+  constexpr std::string_view kNoBreakSpace = "\xC2\xA0";
+  constexpr std::string_view kOpeningQuote = "\xC2\xAB";  // «
+  constexpr std::string_view kClosingQuote = "\xC2\xBB";  // »
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ' ') {
+      out += text[i];
+      continue;
+    }
+    const std::string_view rest = text.substr(i + 1);
+    const bool before_sign = !rest.empty() && (rest.front() == ':' || rest.front() == ';' || rest.front() == '!' ||
+                                               rest.front() == '?' || rest.starts_with(kClosingQuote));
+    const bool after_quote = std::string_view(out).ends_with(kOpeningQuote);
+    out += before_sign || after_quote ? kNoBreakSpace : std::string_view(" ");
+  }
+  return out;
+}
+
 std::wstring Utf8ToWide(std::string_view text) {
   std::wstring out;
   out.reserve(text.size());

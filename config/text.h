@@ -22,6 +22,11 @@ void AppendUtf8(std::string& out, char32_t code);
 // Whether `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// French typography for wrapped text: the space before ":", ";", "!", "?" and
+// "»", and the one after "«", become no-break spaces (U+00A0), so that no line
+// starts with one of those signs or ends with "«".
+std::string FrenchSpacing(std::string_view text);
+
 // The Windows code pages programs write bytes in (cmd.exe and older tools
 // write in the ANSI or the OEM one).
 inline constexpr unsigned kAnsiCodePage = 0;  // CP_ACP

@@ -25,7 +25,7 @@ struct TestedVersion {
 // tools/make_disc writes, byte for byte.
 inline constexpr std::array<TestedVersion, 1> TestedVersions{{
     {"5b45befcee69482659488a8531092c0d9c0bab42",
-     "Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)"},
+     "Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)"},
 }};
 
 struct IsoCheck {

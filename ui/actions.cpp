@@ -30,11 +30,18 @@ void StartIsoCheck(Ui& ui) {
   }
 }
 
+void ShowIsoInField(Ui& ui) {
+  const std::string text = WideToUtf8(ui.iso_path.wstring());
+  ui.iso_field.fill('\0');
+  if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
+}
+
 void ChooseIsoPath(Ui& ui, std::filesystem::path image) {
   ui.iso_path = std::move(image);
+  ShowIsoInField(ui);
   ui.iso_check.reset();
   ui.accept_untested = false;
-  ui.status.clear();
+  ui.status = {};
   StartIsoCheck(ui);
 }
 
@@ -65,8 +72,12 @@ std::filesystem::path IsoPickerStart(const Ui& ui) {
 
 void StartBuild(Ui& ui) {
   ui.build_results_taken = false;
-  ui.settings.iso = ui.iso_path;
-  ui.builder->Start(*ui.iso_check, ui.settings);
+  // The installed game keeps the image it was built from until a build from
+  // another one succeeds (and records it): a failed or stopped one leaves it
+  // playable as it was.
+  Settings run = ui.settings;
+  run.iso = ui.iso_path;
+  ui.builder->Start(*ui.iso_check, run);
   ui.page = Page::Build;
 }
 
@@ -88,8 +99,10 @@ void StartDlssOnlyRun(Ui& ui) {
 
 void CopySupportReport(Ui& ui) {
   ImGui::SetClipboardText(SupportReport(ui, ui.builder->Snapshot()).c_str());
-  ui.status = kReportCopied;
+  Say(ui, kReportCopied);
 }
+
+void Say(Ui& ui, std::string text, Tone tone) { ui.status = {std::move(text), tone, ui.page}; }
 
 void AskGameFacts(Ui& ui) {
   ui.game_facts.installed = GameInstalled(ui.layout);

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "disc/iso_check.h"
-
-struct Ui;
+#include "ui/ui.h"
 
 // Checks a copy of Ui::iso_path on a task of its own; Ui::iso_future follows
 // it, and only the disc page collects the result. A check still running is
@@ -19,6 +18,11 @@ void StartIsoCheck(Ui& ui);
 // Makes `image` the chosen disc image (from the picker, the path field or a
 // file dropped on the window) and starts checking it.
 void ChooseIsoPath(Ui& ui, std::filesystem::path image);
+
+// Puts Ui::iso_path in the disc page's path field, replacing what was typed
+// there: the field shows the image being used, however it was chosen. A path
+// too long for the field leaves it empty.
+void ShowIsoInField(Ui& ui);
 
 // A file dropped on the window: on the disc page it is chosen as if picked;
 // elsewhere it would skip the folders or interrupt a build, and is ignored.
@@ -33,9 +37,10 @@ std::filesystem::path IsoPickerStart(const Ui& ui);
 // launcher's and the kit's versions. No path.
 std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check);
 
-// Records Ui::iso_path as the settings' disc image (in memory only; the
-// build saves it when it succeeds), starts the builder with the collected
-// check and the settings, and shows the build page. Needs an accepted check.
+// Starts the builder with the collected check and the settings with
+// Ui::iso_path as their disc image, and shows the build page. Ui::settings
+// keep the installed game's image: the build records the new one only when
+// it succeeds, and the build page reads it back then. Needs an accepted check.
 void StartBuild(Ui& ui);
 
 // After an accepted disc, and after the DLSS question asked on the way: the
@@ -50,6 +55,10 @@ void StartDlssOnlyRun(Ui& ui);
 // "Copier le rapport": the support report, for the last run, on the
 // clipboard, and the line saying so in Ui::status.
 void CopySupportReport(Ui& ui);
+
+// Puts `text` on the status line of the page being shown (the page an action
+// has just opened, when it changed it).
+void Say(Ui& ui, std::string text, Tone tone = Tone::Note);
 
 // Asks the game folder and the kit again for Ui::game_facts. DrawUi calls it
 // when a page opens and the build page when a run ends; pages only read the

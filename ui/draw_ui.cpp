@@ -3,6 +3,7 @@
 
 #include "builder/builder.h"
 #include "config/kit.h"
+#include "config/text.h"
 #include "imgui.h"
 #include "ui/actions.h"
 #include "ui/pages.h"
@@ -55,10 +56,11 @@ void StopQuestion(Ui& ui) {
     ImGui::EndPopup();
     return;
   }
+  // The question sizes itself to its text: the wrapping width is set here.
   ImGui::PushTextWrapPos(ImGui::GetMainViewport()->WorkSize.x * 0.6f);
-  ImGui::TextUnformatted(
-      "La construction en cours sera interrompue ; elle pourra être relancée plus tard. Un jeu déjà installé "
-      "n'est pas touché.");
+  ImGui::TextUnformatted(FrenchSpacing("La construction en cours sera interrompue ; elle pourra être relancée plus "
+                                       "tard. Un jeu déjà installé n'est pas touché.")
+                             .c_str());
   ImGui::PopTextWrapPos();
   ImGui::Spacing();
   bool keep_going = SecondaryButton("Continuer la construction");

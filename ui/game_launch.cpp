@@ -4,6 +4,7 @@
 
 #include "config/game_config.h"
 #include "platform/process.h"
+#include "ui/actions.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -14,14 +15,14 @@ void LaunchGame(Ui& ui) {
   // game that cannot read its disc.
   std::error_code ec;
   if (!fs::exists(ui.settings.iso, ec)) {
-    ui.status = "L'ISO enregistré est introuvable : choisis-le à nouveau.";
     ui.page = Page::Iso;
+    Say(ui, "L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning);
     return;
   }
 
   std::string message;
   if (!WriteGameConfig(ui.layout, ui.settings, message)) {
-    ui.status = message;
+    Say(ui, message, Tone::Error);
     return;
   }
 
@@ -34,5 +35,9 @@ void LaunchGame(Ui& ui) {
   args.push_back(L"--app.cache_root=" + ui.layout.cache.wstring());
   args.push_back(L"--app.user_root=" + ui.layout.user.wstring());
 
-  ui.status = StartDetachedProcess(args, ui.layout.game) ? "Bonne course !" : "Impossible de lancer le jeu.";
+  if (StartDetachedProcess(args, ui.layout.game)) {
+    Say(ui, "Bonne course !");
+  } else {
+    Say(ui, "Impossible de lancer le jeu.", Tone::Error);
+  }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -119,13 +120,14 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
     if (PrimaryButton(ui, "JOUER", 0.5f * ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
     SameLineIfFits("Accueil");
     if (SecondaryButton("Accueil")) ui.page = Page::Home;
-    if (!ui.status.empty()) {
+    if (!ui.status.text.empty()) {
       ImGui::Spacing();
-      ColoredParagraph(kSecondaryText, ui.status);
+      StatusParagraph(ui);
     }
     return;
   }
-  if (PrimaryButton(ui, "Réessayer")) Retry(ui);
+  // Nothing failed after a stop: the button says what it does.
+  if (PrimaryButton(ui, s.cancelled ? "Relancer la construction" : "Réessayer")) Retry(ui);
   SameLineIfFits("Ouvrir le journal");
   if (SecondaryButton("Ouvrir le journal")) OpenWithShell(ui, ui.layout.builder_log.wstring());
   SameLineIfFits("Ouvrir le dossier");
@@ -136,14 +138,14 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   const bool playable = !ui.settings.iso.empty() && ui.game_facts.installed;
   if (playable) {
     SameLineIfFits("JOUER");
-    if (SecondaryButton("JOUER")) LaunchGame(ui);
+    if (PrimaryButton(ui, "JOUER")) LaunchGame(ui);
   }
   SameLineIfFits("Retour");
   if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = Page::Iso;
   ShellNote(ui, ui.layout.builder_log.wstring());
   ShellNote(ui, ui.layout.construction.wstring());
   if (playable) ColoredParagraph(kSecondaryText, "Le jeu installé auparavant reste jouable.");
-  if (!ui.status.empty()) ColoredParagraph(kSecondaryText, ui.status);
+  StatusParagraph(ui);
 }
 
 // Once per run, when it ends: the focus goes to what can be done next, a
@@ -162,24 +164,45 @@ void TakeResults(Ui& ui, const builder::BuildState& s) {
   AskGameFacts(ui);
 }
 
+// What a run that succeeded did, in a line.
+std::string SuccessLine(const Ui& ui, const builder::BuildState& s) {
+  if (!ui.dlss_only) return "Construit en " + FormatDuration(s.elapsed) + ".";
+  return ui.game_facts.dlss_installed ? "NVIDIA DLSS installé." : "NVIDIA DLSS retiré.";
+}
+
+// A disclosure line at the content's left margin, like every other line
+// of the page (a framed header would stick out into the window's padding).
+bool DetailsToggle(const char* label, bool open_first) {
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, ImGui::GetStyle().FramePadding.y));
+  const bool open = ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_NoTreePushOnOpen |
+                                                 (open_first ? ImGuiTreeNodeFlags_DefaultOpen : ImGuiTreeNodeFlags_None));
+  ImGui::PopStyleVar();
+  return open;
+}
+
 void Details(const builder::BuildState& s) {
-  // A run that ended badly opens its log; the header of that state has an id
+  // A run that ended badly opens its log; the toggle of that state has an id
   // of its own so that having closed it while the build ran does not hide it.
   const bool ended_badly = s.finished && !s.succeeded;
-  const char* label = ended_badly ? "Détails###details_ended_badly" : "Détails###details";
-  if (!ImGui::CollapsingHeader(label, ended_badly ? ImGuiTreeNodeFlags_DefaultOpen : ImGuiTreeNodeFlags_None)) return;
+  if (!DetailsToggle(ended_badly ? "Détails###details_ended_badly" : "Détails###details", ended_badly)) return;
 
-  ImGui::BeginChild("log", ImVec2(0.0f, 0.0f), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
-  ImGuiListClipper clipper;
-  clipper.Begin(static_cast<int>(s.log.size()));
-  while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-      const std::string& line = s.log[static_cast<size_t>(i)];
-      ImGui::TextUnformatted(line.data(), line.data() + line.size());
+  // The rest of the page, but never so few lines that the end of the log
+  // cannot be read: a small window scrolls the page instead.
+  const float height = std::max(ImGui::GetContentRegionAvail().y, 6.0f * ImGui::GetTextLineHeightWithSpacing());
+  // Hidden (scrolled out of the page), the pane draws nothing and its scroll
+  // must not be touched: where the user left it is where it stays.
+  if (ImGui::BeginChild("log", ImVec2(0.0f, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(s.log.size()));
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const std::string& line = s.log[static_cast<size_t>(i)];
+        ImGui::TextUnformatted(line.data(), line.data() + line.size());
+      }
     }
+    // Following the tail until the user scrolls up; back at the bottom, it resumes.
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) ImGui::SetScrollHereY(1.0f);
   }
-  // Following the tail until the user scrolls up; back at the bottom, it resumes.
-  if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) ImGui::SetScrollHereY(1.0f);
   ImGui::EndChild();
 }
 
@@ -204,12 +227,17 @@ void PageBuild(Ui& ui) {
   }
 
   ImGui::Spacing();
-  for (int i = 0; i < builder::kStepCount; ++i) StepRow(i, s.steps[static_cast<size_t>(i)], t, s.finished);
+  for (int i = 0; i < builder::kStepCount; ++i) {
+    const StepState state = s.steps[static_cast<size_t>(i)];
+    // Adding or removing DLSS passes the build's steps by: only those it runs show.
+    if (ui.dlss_only && state == StepState::Skipped) continue;
+    StepRow(i, state, t, s.finished);
+  }
   ImGui::Spacing();
 
   if (s.finished) TakeResults(ui, s);
   if (s.finished && s.succeeded) {
-    ColoredParagraph(kSuccess, "Construit en " + FormatDuration(s.elapsed) + ".");
+    ColoredParagraph(kSuccess, SuccessLine(ui, s));
     if (!s.notice.empty()) ColoredParagraph(kWarning, s.notice);
   } else if (s.finished) {
     if (!s.error.empty()) ColoredParagraph(kError, s.error);

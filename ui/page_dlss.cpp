@@ -17,14 +17,22 @@ std::wstring NvidiaLicenceAddress() {
   return L"https://github.com/NVIDIA/DLSS/blob/" + Utf8ToWide(builder::kDlssCommit) + L"/LICENSE.txt";
 }
 
+// The way to decline: before a build, going on without it; on the installed
+// game, removing it when it is there, else simply going back.
+const char* DeclineButton(const Ui& ui) {
+  if (!ui.dlss_only) return "Continuer sans DLSS";
+  return ui.game_facts.dlss_installed ? "Retirer DLSS" : nullptr;
+}
+
 }  // namespace
 
 void PageDlss(Ui& ui) {
   PageTitle(ui, "NVIDIA DLSS (facultatif)");
-  Paragraph(
-      "Sur les cartes NVIDIA GeForce RTX, NVIDIA DLSS lisse les bords de l'image (mode DLAA), à activer ensuite dans "
-      "le menu du jeu (F10, onglet Upscaling). Les autres cartes n'en ont pas besoin : choisis « Continuer sans "
-      "DLSS ».");
+  const char* decline = DeclineButton(ui);
+  Paragraph(std::string("Sur les cartes NVIDIA GeForce RTX, NVIDIA DLSS lisse les bords de l'image (mode DLAA), à "
+                        "activer ensuite dans le menu du jeu (F10, onglet Upscaling). Les autres cartes n'en ont pas "
+                        "besoin : choisis « ") +
+            (decline ? decline : "Retour") + " ».");
   ImGui::Spacing();
   Paragraph(
       "Les fichiers de NVIDIA ne sont pas fournis avec le projet : ils sont téléchargés depuis le dépôt officiel de "
@@ -41,10 +49,11 @@ void PageDlss(Ui& ui) {
   if (PrimaryButton(ui, ui.dlss_only ? "Installer DLSS" : "Installer DLSS et continuer", 0.0f, ui.nvidia_consent)) {
     ChooseDlss(ui, true);
   }
-  const char* decline = ui.dlss_only ? "Retirer DLSS" : "Continuer sans DLSS";
-  SameLineIfFits(decline);
-  // Declining needs no consent.
-  if (SecondaryButton(decline)) ChooseDlss(ui, false);
+  if (decline) {
+    SameLineIfFits(decline);
+    // Declining needs no consent.
+    if (SecondaryButton(decline)) ChooseDlss(ui, false);
+  }
   SameLineIfFits("Retour");
   if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = ui.dlss_only ? Page::Home : Page::Iso;
 

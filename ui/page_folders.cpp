@@ -158,7 +158,8 @@ void PageFolders(Ui& ui) {
   // The build's paths all lie under the game folder; the cache gets nothing deep.
   if (ui.build_path_reach == 0) ui.build_path_reach = BuildPathReach(ui.layout.kit_project);
   FolderRow(ui, "game", "Dossier du jeu",
-            "Le jeu, tes sauvegardes, et ce qui sert à le construire (bibliothèques Microsoft, code recompilé).",
+            "Le jeu et ce qui sert à le construire (bibliothèques Microsoft, code recompilé). Tes sauvegardes n'y "
+            "sont pas : elles vont dans le dossier Parties enregistrées (Saved Games) de ton profil.",
             ui.settings.game_dir, ui.default_folders[0], kGameSpaceNeeded, ui.folder_facts[0], ui.build_path_reach);
   FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
             ui.settings.cache_dir, ui.default_folders[1], kCacheSpaceNeeded, ui.folder_facts[1], 0);

@@ -20,6 +20,7 @@ void RebuildGame(Ui& ui) {
   // The build takes default.xex from a check, so the recorded image is read
   // again even though it was accepted before.
   ui.iso_path = ui.settings.iso;
+  ShowIsoInField(ui);
   ui.iso_check.reset();
   StartIsoCheck(ui);
   ui.page = Page::Iso;
@@ -27,6 +28,7 @@ void RebuildGame(Ui& ui) {
 
 void ChangeIso(Ui& ui) {
   ui.iso_path.clear();
+  ShowIsoInField(ui);
   ui.iso_check.reset();
   ui.page = Page::Iso;
 }
@@ -64,9 +66,9 @@ void PageHome(Ui& ui) {
   ImGui::Spacing();
   ImGui::Spacing();
   if (PrimaryButton(ui, "JOUER", ImGui::GetContentRegionAvail().x)) LaunchGame(ui);
-  if (!ui.status.empty()) {
+  if (!ui.status.text.empty()) {
     ImGui::Spacing();
-    ColoredParagraph(kSecondaryText, ui.status);
+    StatusParagraph(ui);
   }
 
   ImGui::Spacing();
@@ -88,6 +90,6 @@ void PageHome(Ui& ui) {
     ColoredText(kSecondaryText,
                 std::string("NVIDIA DLSS : ") + (ui.game_facts.dlss_installed ? "installé" : "non installé"));
     SameLineIfFits("NVIDIA DLSS…");
-    if (SmallButton("NVIDIA DLSS…")) OpenDlssPage(ui);
+    if (PlainButton("NVIDIA DLSS…")) OpenDlssPage(ui);
   }
 }

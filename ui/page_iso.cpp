@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "ui/actions.h"
 #include "ui/pages.h"
+#include "ui/support_report.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -79,9 +80,9 @@ struct Grade {
 Grade GradeOf(const disc::IsoCheck& check) {
   if (check.ok && check.known) return {"Version testée", kSuccess, "Tout est prêt pour la construction."};
   if (check.ok) {
+    // The verdict above already says what may go wrong.
     return {"Version non testée", kWarning,
-            "La construction peut réussir quand même ; la version testée est " +
-                std::string(disc::TestedVersions[0].label) + "."};
+            "La version testée est " + std::string(disc::TestedVersions[0].label) + "."};
   }
   if (check.is_xex) {
     return {"Pas Kelb 2", kError,
@@ -92,11 +93,15 @@ Grade GradeOf(const disc::IsoCheck& check) {
           "d'habitude) : vérifie que c'est bien celui-là, ou copie le disque à nouveau."};
 }
 
-void FingerprintLine(const Ui& ui, const disc::IsoCheck& check) {
+void FingerprintLine(Ui& ui, const disc::IsoCheck& check) {
   if (check.sha1.empty()) return;
   const std::string text = DiscFingerprint(ui, check);
   ColoredParagraph(kSecondaryText, text);
-  if (PlainButton("Copier l'empreinte")) ImGui::SetClipboardText(text.c_str());
+  if (PlainButton("Copier l'empreinte")) {
+    ImGui::SetClipboardText(text.c_str());
+    Say(ui, kFingerprintCopied);
+  }
+  if (ui.status.tone == Tone::Note) StatusParagraph(ui);
 }
 
 void Continue(Ui& ui) {
@@ -140,15 +145,19 @@ void PageIso(Ui& ui) {
       "Le jeu est construit sur ton PC à partir de TON disque Xbox 360 : aucun fichier du jeu n'est fourni. "
       "Choisis l'image ISO de ton disque. Elle n'est ni modifiée ni copiée, et le jeu la lira directement.");
   ImGui::Spacing();
-  if (!ui.status.empty()) {
-    ColoredParagraph(kWarning, ui.status);
+  // What sent the user here; a note on what they did here shows beside it.
+  if (!ui.status.text.empty() && ui.status.tone != Tone::Note) {
+    StatusParagraph(ui);
     ImGui::Spacing();
   }
 
-  if (PlainButton("Choisir l'ISO…")) ChooseIso(ui);
+  // Choosing is what the page is for until an image is accepted; then going
+  // on is, and "Continuer" below is the primary button.
+  const bool accepted = ui.iso_check && ui.iso_check->ok;
+  if (accepted ? SecondaryButton("Choisir l'ISO…") : PrimaryButton(ui, "Choisir l'ISO…")) ChooseIso(ui);
   const ImGuiID picker = ImGui::GetItemID();
   SameLineIfFits("Retour");
-  if (PlainButton("Retour") || BackKeyPressed()) GoBack(ui);
+  if (SecondaryButton("Retour") || BackKeyPressed()) GoBack(ui);
   const ImGuiID back = ImGui::GetItemID();
   if (!ui.iso_path.empty()) {
     ImGui::Spacing();

@@ -18,6 +18,10 @@ struct BuildState;
 
 inline constexpr std::size_t kReportLogLines = 40;
 
+// What the disc page says once the disc's fingerprint is on the clipboard.
+inline constexpr const char* kFingerprintCopied =
+    "Empreinte copiée : colle-la (Ctrl+V) dans ton message sur le forum ou le salon d'entraide.";
+
 // What the page says once the report is on the clipboard.
 inline constexpr const char* kReportCopied =
     "Rapport copié : colle-le (Ctrl+V) dans ton message sur le forum ou le salon d'entraide.";

@@ -34,6 +34,17 @@ enum class Page : std::int32_t {
   Build = 5,
 };
 
+// How a status line reads: a plain note, or something the user must act on.
+enum class Tone : std::int32_t { Note, Warning, Error };
+
+// One line on what an action led to ("Bonne course !", "Rapport copié…").
+// It belongs to the page it was said on and goes when another page opens.
+struct StatusLine {
+  std::string text;
+  Tone tone = Tone::Note;
+  Page page = Page::Home;
+};
+
 // Free space and the write test change under the user's feet (a download, a
 // permission granted): the folders page asks again this often while it shows.
 inline constexpr double kFolderRefreshSeconds = 3.0;
@@ -77,7 +88,7 @@ struct Ui {
   bool nvidia_consent = false;
   bool dlss_only = false;              // DLSS is being added to or removed from an installed game
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
-  std::string status;                  // last launch result or launch problem, or that the report was copied
+  StatusLine status;                   // see Say
   std::string folder_error;
   std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's
   std::array<std::filesystem::path, 2> default_folders;  // the same order; asked of Windows once

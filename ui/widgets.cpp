@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/text.h"
 #include "imgui_internal.h"
 #include "ui/ui.h"
 
@@ -16,21 +17,26 @@ constexpr float kParagraphLineGap = 0.22f;
 
 void Unformatted(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
 
+// Every wrapped text goes through here: the lines break the French way.
+void WrappedUnformatted(std::string_view text) { Unformatted(FrenchSpacing(text)); }
+
 
 }  // namespace
 
 void PageTitle(const Ui& ui, std::string_view title) {
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.6f);
   ImGui::PushTextWrapPos(0.0f);
-  Unformatted(title);
+  WrappedUnformatted(title);
   ImGui::PopTextWrapPos();
   ImGui::PopFont();
   ImGui::Spacing();
 }
 
-void Paragraph(std::string_view text) {
+void Paragraph(std::string_view original) {
   // Line by line, so that the gap between lines can be set: the library
   // draws a wrapped text at the font's own line height.
+  const std::string spaced = FrenchSpacing(original);
+  const std::string_view text = spaced;
   ImFont* font = ImGui::GetFont();
   const float size = ImGui::GetFontSize();
   const float width = std::max(ImGui::GetContentRegionAvail().x, size);
@@ -63,16 +69,17 @@ void ColoredParagraph(const ImVec4& color, std::string_view text) {
 void ColoredText(const ImVec4& color, std::string_view text) {
   ImGui::PushStyleColor(ImGuiCol_Text, color);
   ImGui::PushTextWrapPos(0.0f);
-  Unformatted(text);
+  WrappedUnformatted(text);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 }
 
 bool PrimaryButton(Ui& ui, const char* label, float width, bool enabled) {
   ImGui::BeginDisabled(!enabled);
-  ImGui::PushStyleColor(ImGuiCol_Button, kAccent);
-  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, kAccentHovered);
-  ImGui::PushStyleColor(ImGuiCol_ButtonActive, kAccentActive);
+  // Disabled, it loses its colour: a faded orange still reads as pressable.
+  ImGui::PushStyleColor(ImGuiCol_Button, enabled ? kAccent : kDisabledButton);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, enabled ? kAccentHovered : kDisabledButton);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, enabled ? kAccentActive : kDisabledButton);
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.15f);
   // A label wider than the window would be cut: the button then takes the
   // whole width and the library trims the label with an ellipsis.
@@ -112,8 +119,8 @@ bool Checkbox(const char* label, bool* value) {
   const float box = ImGui::GetFrameHeight();
   const float text_x = box + style.ItemInnerSpacing.x;
   const float wrap_width = std::max(ImGui::GetContentRegionAvail().x - text_x, 4.0f * g.FontSize);
-  const char* label_end = ImGui::FindRenderedTextEnd(label);
-  const ImVec2 text_size = ImGui::CalcTextSize(label, label_end, false, wrap_width);
+  const std::string text = FrenchSpacing(std::string_view(label, ImGui::FindRenderedTextEnd(label)));
+  const ImVec2 text_size = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size(), false, wrap_width);
   const ImVec2 pos = window->DC.CursorPos;
   const ImRect bb(pos, ImVec2(pos.x + text_x + text_size.x,
                               pos.y + std::max(box, text_size.y + 2.0f * style.FramePadding.y)));
@@ -133,17 +140,29 @@ bool Checkbox(const char* label, bool* value) {
                      ImGui::GetColorU32(held && hovered ? ImGuiCol_FrameBgActive
                                         : hovered       ? ImGuiCol_FrameBgHovered
                                                         : ImGuiCol_FrameBg),
-                     true, style.FrameRounding);
+                     false, style.FrameRounding);
+  // The edge makes an empty box stand out from the dark background.
+  window->DrawList->AddRect(check.Min, check.Max, ImGui::GetColorU32(kCheckboxEdge), style.FrameRounding, 0,
+                            std::max(1.0f, box / 16.0f));
   if (*value) {
     const float pad = std::max(1.0f, box / 6.0f);
     ImGui::RenderCheckMark(window->DrawList, ImVec2(check.Min.x + pad, check.Min.y + pad),
                            ImGui::GetColorU32(ImGuiCol_CheckMark), box - 2.0f * pad);
   }
-  ImGui::RenderTextWrapped(ImVec2(pos.x + text_x, pos.y + style.FramePadding.y), label, label_end, wrap_width);
+  ImGui::RenderTextWrapped(ImVec2(pos.x + text_x, pos.y + style.FramePadding.y), text.c_str(),
+                           text.c_str() + text.size(), wrap_width);
   IMGUI_TEST_ENGINE_ITEM_INFO(id, label,
                               g.LastItemData.StatusFlags | ImGuiItemStatusFlags_Checkable |
                                   (*value ? ImGuiItemStatusFlags_Checked : 0));
   return pressed;
+}
+
+void StatusParagraph(const Ui& ui) {
+  if (ui.status.text.empty() || ui.status.page != ui.page) return;
+  const ImVec4& color = ui.status.tone == Tone::Error     ? kError
+                        : ui.status.tone == Tone::Warning ? kWarning
+                                                          : kSecondaryText;
+  ColoredParagraph(color, ui.status.text);
 }
 
 bool BackKeyPressed() {
@@ -156,6 +175,8 @@ void StartPageFocus(Ui& ui) {
     ui.focused_page = ui.page;
     ui.focus_pending = true;
     ui.opened_target.clear();
+    // A page's status line was about that page.
+    if (ui.status.page != ui.page) ui.status = {};
     ImGui::SetScrollY(0.0f);
   }
   if (!ui.focus_pending) return;

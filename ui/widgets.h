@@ -16,6 +16,10 @@ inline constexpr ImVec4 kSecondaryText{0.62f, 0.64f, 0.68f, 1.00f};
 inline constexpr ImVec4 kError{0.92f, 0.33f, 0.30f, 1.00f};
 inline constexpr ImVec4 kWarning{0.96f, 0.72f, 0.22f, 1.00f};
 inline constexpr ImVec4 kSuccess{0.35f, 0.78f, 0.42f, 1.00f};
+// A disabled primary button, grey like the window's other buttons.
+inline constexpr ImVec4 kDisabledButton{0.20f, 0.21f, 0.23f, 1.00f};
+// The edge of a checkbox's box, ticked or not.
+inline constexpr ImVec4 kCheckboxEdge{0.55f, 0.57f, 0.61f, 1.00f};
 // The build page's step rows: the running one stands out, ended ones recede.
 inline constexpr ImVec4 kStepRunning{1.0f, 1.0f, 1.0f, 1.0f};
 inline constexpr ImVec4 kStepEnded{0.85f, 0.86f, 0.88f, 1.00f};
@@ -52,6 +56,9 @@ void SameLineIfFits(const char* next_label);
 // A checkbox whose label wraps at the window's edge; the label is part of
 // the box, so a click on it ticks too.
 bool Checkbox(const char* label, bool* value);
+
+// Ui::status when it was said on the page being drawn, in its tone's colour.
+void StatusParagraph(const Ui& ui);
 
 // Escape on the keyboard or B on a pad, when no field is being edited: what
 // a page's "Retour" does.

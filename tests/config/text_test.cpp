@@ -91,6 +91,24 @@ TEST(ReadCodePage, EachUnitKnowsItsBytes) {
   EXPECT_EQ(japanese.byte_end, (std::vector<std::size_t>{1, 3, 4}));
 }
 
+TEST(FrenchSpacing, BindsTheSignsToTheWordsTheyFollowOrOpen) {
+  const struct {
+    const char* text;
+    const char* spaced;
+  } cases[] = {
+      {"Espace libre : 3 Go", "Espace libre\u00A0: 3 Go"},
+      {"choisis « Continuer sans DLSS ».", "choisis «\u00A0Continuer sans DLSS\u00A0»."},
+      {"Prêt ? Oui ; bonne course !", "Prêt\u00A0? Oui\u00A0; bonne course\u00A0!"},
+      // Only the one space next to the sign; a path's colon has none.
+      {"C:\\Jeux  : fin", "C:\\Jeux \u00A0: fin"},
+      {"« »", "«\u00A0»"},
+      {" :", "\u00A0:"},
+      {"«", "«"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FrenchSpacing(c.text), c.spaced) << c.text;
+}
+
 TEST(PathText, UsesSlashesAndUtf8) {
   EXPECT_EQ(PathText(fs::path(L"C:\\Jeux vidéo\\Kelb2")), "C:/Jeux vidéo/Kelb2");
   EXPECT_EQ(PathFromUtf8(PathUtf8(fs::path(L"D:\\Élodie\\x.iso"))), fs::path(L"D:\\Élodie\\x.iso"));

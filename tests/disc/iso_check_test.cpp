@@ -21,7 +21,7 @@ TEST(TestedVersions, AreTheReferenceExecutable) {
   ASSERT_EQ(TestedVersions.size(), 1u);
   EXPECT_EQ(TestedVersions[0].sha1, Sha1Hex(MakeReferenceXex()));
   EXPECT_EQ(TestedVersions[0].label,
-            "Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)");
+            "Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)");
   EXPECT_EQ(disc::kKelb2TitleId, kReferenceTitleId);
 }
 

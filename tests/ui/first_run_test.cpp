@@ -37,7 +37,7 @@ namespace {
 
 
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
 
 // How a step's row looks in one frame.
 enum class Row { Missing, Pending, Running, Ended };
@@ -155,6 +155,34 @@ class FirstRunTest : public PageTest {
     ASSERT_TRUE(DrawUntilFinished(each_build_frame)) << "the build did not end";
   }
 
+  // The launcher started again on the same folders: what it knows comes
+  // from the settings file alone.
+  void Restart() {
+    builder_.reset();
+    ui_ = Ui{};
+    ui_.hwnd = page_fixture::kOwner;
+    ui_.root = root_;
+    ui_.settings = LoadSettings(MakeLayout(root_, Settings{}).settings_file);
+    ui_.layout = MakeLayout(root_, ui_.settings);
+    ui_.bold_font = harness_.bold_font();
+    builder_ = std::make_unique<builder::Builder>(ui_.layout);
+    ui_.builder = builder_.get();
+    ui_.page = FirstPage(ui_.settings, ui_.layout);
+  }
+
+  // "JOUER" through the demo game: the image it was given on its command
+  // line and in kelb2.toml, as its report shows them.
+  void ExpectGameGetsImage(const char* button, const fs::path& image, const fs::path& not_image) {
+    fs::remove(report_);
+    ASSERT_TRUE(Click(button)) << harness_.AllText();
+    const std::string report = WaitForGameReport(report_);
+    ASSERT_FALSE(report.empty()) << "the demo game did not report";
+    EXPECT_NE(report.find("--title.game_root=" + Utf8(image) + "\r\n"), std::string::npos) << report;
+    const std::string toml = report.substr(report.find("kelb2.toml :"));
+    EXPECT_NE(toml.find(Utf8(image.filename())), std::string::npos) << toml;
+    EXPECT_EQ(toml.find(Utf8(not_image.filename())), std::string::npos) << toml;
+  }
+
   fs::path disc_;
   fs::path report_ = dir_.path() / L"rapport du jeu.txt";
 
@@ -254,16 +282,37 @@ class FirstRunInputTest : public FirstRunTest, public ::testing::WithParamInterf
  protected:
   // Moves to the widget labelled `label` and acts on it with `key`.
   void Use(const char* label, ImGuiKey key) {
-    ASSERT_TRUE(harness_.MoveFocusTo(label, GetParam().move, ui_)) << label << "\n" << harness_.AllText();
+    ASSERT_TRUE(Reach(label)) << label << "\n" << harness_.AllText();
     harness_.Press(key, ui_);
   }
+  // Tab goes through every item; the pad's cross goes down from row to row
+  // and along a row of buttons, as a person looking for one does.
+  bool Reach(const char* label) {
+    if (!GetParam().pad) return harness_.MoveFocusTo(label, GetParam().move, ui_);
+    for (int row = 0; row < 12; ++row) {
+      Sweep(ImGuiKey_GamepadDpadLeft, nullptr);
+      if (Sweep(ImGuiKey_GamepadDpadRight, label)) return true;
+      harness_.Press(ImGuiKey_GamepadDpadDown, ui_);
+    }
+    return false;
+  }
+  // Presses `key` until the focus stops moving or reaches `label`.
+  bool Sweep(ImGuiKey key, const char* label) {
+    for (int step = 0; step < 8; ++step) {
+      const std::string focused = harness_.FocusedLabel();
+      if (label && focused == label) return true;
+      harness_.Press(key, ui_);
+      if (harness_.FocusedLabel() == focused) return false;
+    }
+    return false;
+  }
+  void WalkByKeys();
 };
 
-TEST_P(FirstRunInputTest, FromTheFoldersPageToTheReadyGame) {
+void FirstRunInputTest::WalkByKeys() {
   const InputKeys keys = GetParam();
   if (keys.pad) ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
   Steer(L"REFKIT_KAVRIT", L"sleep=100");
-
   Frame();
   EXPECT_EQ(harness_.FocusedLabel(), "Continuer") << "the page's primary button has the focus";
   Use("Continuer", keys.press);
@@ -296,6 +345,46 @@ TEST_P(FirstRunInputTest, FromTheFoldersPageToTheReadyGame) {
   EXPECT_EQ(harness_.FocusedLabel(), "JOUER");
 }
 
+TEST_P(FirstRunInputTest, FromTheFoldersPageToTheReadyGame) {
+  WalkByKeys();
+}
+
+// A rebuild from another image that fails, by the same keys: back on the
+// ready page, the game is the installed one, with its image.
+TEST_P(FirstRunInputTest, AFailedRebuildEndsOnTheReadyPageWithTheInstalledImage) {
+  const InputKeys keys = GetParam();
+  WalkByKeys();
+  if (HasFatalFailure()) return;
+  const fs::path installed = disc_;
+  Use("Accueil", keys.press);
+  ASSERT_EQ(ui_.page, Page::Home);
+  Frame();
+  Use("Changer d'ISO", keys.press);
+  ASSERT_EQ(ui_.page, Page::Iso);
+  // Another version of the game, so that the recompiler has work to do.
+  const fs::path other = UntestedDisc();
+  shell_fake::Get().iso_answers.push_back(other);
+  Frame();
+  Use("Choisir l'ISO…", keys.press);
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  Use("Continuer quand même", keys.tick);
+  Steer(L"REFKIT_KAVRIT", L"exit=1");
+  Use("Continuer", keys.press);
+  ASSERT_EQ(ui_.page, Page::Build);
+  ASSERT_TRUE(DrawUntilFinished()) << "the build did not end";
+  ASSERT_TRUE(harness_.Shows("La construction a échoué")) << harness_.AllText();
+  Use("Retour", keys.press);
+  ASSERT_EQ(ui_.page, Page::Iso);
+  Frame();
+  harness_.Press(keys.pad ? ImGuiKey_GamepadFaceRight : ImGuiKey_Escape, ui_);
+  ASSERT_EQ(ui_.page, Page::Home);
+  Frame();
+  EXPECT_TRUE(harness_.Shows("ISO : " + Utf8(installed))) << harness_.AllText();
+  EXPECT_EQ(harness_.FocusedLabel(), "JOUER");
+  EXPECT_EQ(Saved().iso, installed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Inputs, FirstRunInputTest,
                          ::testing::Values(InputKeys{"Keyboard", ImGuiKey_Tab, ImGuiKey_Space, ImGuiKey_Enter, false},
                                            InputKeys{"Pad", ImGuiKey_GamepadDpadDown, ImGuiKey_GamepadFaceDown,
@@ -320,7 +409,10 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
   ASSERT_EQ(ui_.page, Page::Build);
   ASSERT_TRUE(DrawUntilFinished());
   EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("Lecture du jeu dans ton ISO (sans objet)"));
+  // What was done, and only the steps that ran.
+  EXPECT_TRUE(harness_.Shows("NVIDIA DLSS retiré.")) << harness_.AllText();
+  EXPECT_EQ(Describe(StepRows()), "-----E");
+  EXPECT_FALSE(harness_.Shows("Construit en"));
   EXPECT_FALSE(fs::exists(dll));
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"nvngx_dlss_LICENSE.txt"));
   EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
@@ -353,7 +445,8 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
   ASSERT_TRUE(Click("Réessayer"));
   ASSERT_TRUE(DrawUntilFinished());
   EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("Lecture du jeu dans ton ISO (sans objet)"));
+  EXPECT_TRUE(harness_.Shows("NVIDIA DLSS installé.")) << harness_.AllText();
+  EXPECT_EQ(Describe(StepRows()), "--E--E");
   EXPECT_TRUE(fs::exists(dll));
   EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
   EXPECT_EQ(Saved().dlss, "yes");
@@ -372,7 +465,8 @@ void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 class FirstRunStopTest : public FirstRunTest, public ::testing::WithParamInterface<StopCase> {};
 
 // A compilation that fails or is cancelled leaves no game; the page says so
-// with the log open, and "Réessayer" builds it whole.
+// with the log open, and "Réessayer" (or, after a stop, "Relancer la
+// construction") builds it whole.
 TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   const StopCase& c = GetParam();
   // Folders accepted, DLSS declined, Microsoft's libraries already there:
@@ -428,11 +522,64 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   EXPECT_EQ(shell_fake::Get().opened, std::vector<std::wstring>{ui_.layout.builder_log.wstring()});
 
   Unsteer(L"REFKIT_KAVRIT");
-  ASSERT_TRUE(Click("Réessayer"));
+  ASSERT_TRUE(Click(c.cancel ? "Relancer la construction" : "Réessayer"));
   ASSERT_TRUE(DrawUntilFinished());
   EXPECT_TRUE(harness_.Shows("Le jeu est prêt !")) << harness_.AllText();
   EXPECT_TRUE(fs::exists(ui_.layout.game / L"kelb2.exe"));
   EXPECT_EQ(Saved().iso, disc_);
+}
+
+// Installed from one image, then a rebuild from another that fails or is
+// stopped: the game stays the one built, with the image it was built from,
+// on every page, for the game itself and after a restart.
+TEST_P(FirstRunStopTest, ARebuildFromAnotherImageThatStopsKeepsTheInstalledOne) {
+  const StopCase& c = GetParam();
+  Steer(L"REFKIT_GAME_REPORT", report_.wstring());
+  WalkFirstRun();
+  if (HasFatalFailure()) return;
+  const fs::path installed = disc_;
+  ASSERT_TRUE(Click("Accueil"));
+  Frame();
+  ASSERT_TRUE(Click("Changer d'ISO"));
+  // Another version of the game, so that the recompiler has work to do.
+  const fs::path other = UntestedDisc();
+  shell_fake::Get().iso_answers.push_back(other);
+  Frame();
+  ASSERT_TRUE(Click("Choisir l'ISO…"));
+  ASSERT_TRUE(FramesUntilCollected());
+  Frame();
+  ASSERT_TRUE(Click("Continuer quand même"));
+  Steer(L"REFKIT_KAVRIT", c.compile);
+  ASSERT_TRUE(Click("Continuer"));
+  ASSERT_EQ(ui_.page, Page::Build);
+  bool cancelled = false;
+  ASSERT_TRUE(DrawUntilFinished([&] {
+    if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
+    ASSERT_TRUE(Click("Annuler"));
+    Frame();
+    ASSERT_TRUE(Click("Arrêter"));
+    cancelled = true;
+  }));
+  ASSERT_TRUE(harness_.Shows(c.title)) << harness_.AllText();
+
+  ExpectGameGetsImage("JOUER", installed, other);
+  EXPECT_EQ(Saved().iso, installed);
+  // The disc page still offers the image being tried.
+  ASSERT_TRUE(Click("Retour"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(ui_.iso_path, other);
+  Frame();
+  ASSERT_TRUE(Click("Retour"));
+  ASSERT_EQ(ui_.page, Page::Home);
+  Frame();
+  EXPECT_TRUE(harness_.Shows("ISO : " + Utf8(installed))) << harness_.AllText();
+  ExpectGameGetsImage("JOUER", installed, other);
+
+  Restart();
+  ASSERT_EQ(ui_.page, Page::Home);
+  Frame();
+  EXPECT_TRUE(harness_.Shows("ISO : " + Utf8(installed))) << harness_.AllText();
+  ExpectGameGetsImage("JOUER", installed, other);
 }
 
 INSTANTIATE_TEST_SUITE_P(

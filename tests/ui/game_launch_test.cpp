@@ -42,7 +42,7 @@ class GameLaunchTest : public PageTest {
 TEST_F(GameLaunchTest, GameGetsItsFoldersEachAsOneArgument) {
   ASSERT_FALSE(fs::exists(ui_.layout.cache));
   LaunchGame(ui_);
-  EXPECT_EQ(ui_.status, "Bonne course !");
+  EXPECT_EQ(ui_.status.text, "Bonne course !");
   EXPECT_EQ(ui_.page, Page::Iso);  // the fixture's page: launching changes none
   EXPECT_TRUE(fs::is_directory(ui_.layout.cache));
 
@@ -58,7 +58,7 @@ TEST_F(GameLaunchTest, GameGetsItsFoldersEachAsOneArgument) {
 TEST_F(GameLaunchTest, MissingExecutableIsReportedAfterTheConfigurationWasWritten) {
   fs::remove(ui_.layout.game / L"kelb2.exe");
   LaunchGame(ui_);
-  EXPECT_EQ(ui_.status, "Impossible de lancer le jeu.");
+  EXPECT_EQ(ui_.status.text, "Impossible de lancer le jeu.");
   EXPECT_NE(ReadFile(ui_.layout.game / L"kelb2.toml").find("Kelb 2 (copie).iso"), std::string::npos);
 }
 
@@ -66,7 +66,7 @@ TEST_F(GameLaunchTest, MissingImageLeadsToTheDiscPageWithoutStartingAnything) {
   fs::remove(ui_.settings.iso);
   ui_.page = Page::Home;
   LaunchGame(ui_);
-  EXPECT_EQ(ui_.status, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
+  EXPECT_EQ(ui_.status.text, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   EXPECT_FALSE(fs::exists(ui_.layout.cache));

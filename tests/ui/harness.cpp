@@ -212,6 +212,22 @@ std::string UiHarness::FocusedLabel() const {
   return label.starts_with('#') && !label.starts_with("##") ? std::string() : label;
 }
 
+std::vector<ImVec4> UiHarness::ColorsIn(const Widget& widget) const {
+  std::vector<ImVec4> colors;
+  const ImDrawData* draw_data = ImGui::GetDrawData();
+  if (!draw_data) return colors;
+  for (const ImDrawList* list : draw_data->CmdLists) {
+    for (const ImDrawVert& v : list->VtxBuffer) {
+      if (v.pos.x < widget.min.x - 0.5f || v.pos.x > widget.max.x + 0.5f || v.pos.y < widget.min.y - 0.5f ||
+          v.pos.y > widget.max.y + 0.5f) {
+        continue;
+      }
+      colors.push_back(ImGui::ColorConvertU32ToFloat4(v.col));
+    }
+  }
+  return colors;
+}
+
 std::string UiHarness::LabelOf(ImGuiID id) const {
   for (const Widget& w : widgets_) {
     if (w.id != id) continue;

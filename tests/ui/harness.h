@@ -84,6 +84,9 @@ class UiHarness {
   bool Shows(std::string_view text) const;
   // The colour `text` was drawn in, when it was drawn.
   std::optional<ImVec4> ColorOf(std::string_view text) const;
+  // The colours of the last frame's vertices inside the widget's rectangle
+  // (its fill, its edge, its label), as drawn: transparency applied.
+  std::vector<ImVec4> ColorsIn(const Widget& widget) const;
 
   // Hooks from the library, called while a frame is built.
   void OnItemAdd(ImGuiID id, const ImVec2& min, const ImVec2& max, bool disabled);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "builder/builder.h"
 #include "imgui_internal.h"
@@ -242,6 +243,59 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
   }
 }
 
+// The page's main action wears the accent colour: on the disc page the
+// picker until an image is accepted, then "Continuer"; "JOUER" wherever it
+// is offered.
+TEST_F(NavigationTest, MainActionsLookPrimary) {
+  const auto looks_primary = [&](const char* label) {
+    const UiHarness::Widget* w = harness_.Find(label);
+    if (!w) return false;
+    for (const ImVec4& c : harness_.ColorsIn(*w)) {
+      if (SameColor(ImVec4(c.x, c.y, c.z, 1.0f), kAccent)) return true;
+    }
+    return false;
+  };
+  const fs::path image = dir_.path() / L"Kelb 2.iso";
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    std::vector<const char*> primary;
+    std::vector<const char*> not_primary;
+  } cases[] = {
+      {"disc, nothing chosen", [&] { ui_.page = Page::Iso; }, {"Choisir l'ISO…"}, {"Retour"}},
+      {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }, {"Choisir l'ISO…"}, {}},
+      {"disc, accepted", [&] { Accept(ReferenceDisc()); ui_.page = Page::Iso; }, {"Continuer"}, {"Choisir l'ISO…"}},
+      {"ready", [&] { RecordInstalledGame(image); ui_.page = Page::Home; }, {"JOUER"}, {"NVIDIA DLSS…"}},
+      {"build succeeded",
+       [&] {
+         builder_->Finish(true);
+         ui_.page = Page::Build;
+       },
+       {"JOUER"},
+       {"Accueil"}},
+      {"build failed, game installed",
+       [&] {
+         RecordInstalledGame(image);
+         builder_->Fail("Échec.");
+         builder_->Finish(false);
+         ui_.page = Page::Build;
+       },
+       {"Réessayer", "JOUER"},
+       {"Retour"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_ = Ui{};
+    SetUp();
+    c.open();
+    Frame();
+    Frame();
+    for (const char* label : c.primary) EXPECT_TRUE(looks_primary(label)) << label << "\n" << harness_.AllText();
+    for (const char* label : c.not_primary) EXPECT_FALSE(looks_primary(label)) << label;
+    builder_.reset();
+  }
+}
+
 TEST_F(NavigationTest, FoldersFromTheReadyPageGoBackWithTheOldFolders) {
   RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
   const fs::path old_game = ui_.settings.game_dir;
@@ -274,9 +328,11 @@ TEST_F(NavigationTest, PadHintsOnlyWithAPad) {
 }
 
 // The pages in their widest states, each at the smallest window, the default
-// one and a Steam Deck's screen: no text and no widget may pass the window's
-// inner right edge (where it would be cut off).
-TEST_F(NavigationTest, NothingPassesTheRightEdgeAtAnySize) {
+// one, a Steam Deck's screen and widths between: no text and no widget may
+// pass the window's inner right edge (where it would be cut off), and no
+// line may start with a sign French sets after a space (":", ";", "!", "?",
+// "»") or end with "«".
+TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
   const std::string long_error =
       "La commande a échoué (code 3221225477). Le journal complet est dans "
       "C:/Users/Élise/AppData/Local/Kelb2PC/un/dossier/très/profond/avec/un/nom/interminable/construction/builder.log.";
@@ -285,18 +341,23 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeAtAnySize) {
     std::function<void()> open;
   } pages[] = {
       {"folders", [&] { ui_.page = Page::Folders; ui_.folder_error = long_error; ui_.folders_from_home = true; }},
-      {"disc, untested", [&] { Accept(UntestedDisc()); ui_.page = Page::Iso; ui_.status = long_error; }},
+      {"disc, untested", [&] { Accept(UntestedDisc()); ui_.page = Page::Iso; ui_.status = {long_error, Tone::Warning, Page::Iso}; }},
       {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }},
       {"DLSS", [&] { ui_.page = Page::Dlss; ui_.opened_target = L"https://exemple.org/" + std::wstring(200, L'x'); }},
+      {"DLSS, installed game", [&] { ui_.page = Page::Dlss; ui_.dlss_only = true; }},
+      {"folders, first run", [&] { ui_.page = Page::Folders; ui_.folders_from_home = false; ui_.folder_error.clear(); }},
+      {"disc, nothing chosen", [&] { ui_.page = Page::Iso; ui_.iso_check.reset(); }},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }},
-      {"ready", [&] { RecordInstalledGame(dir_.path() / L"Kelb 2.iso"); ui_.page = Page::Home; ui_.status = long_error; }},
+      {"ready", [&] { RecordInstalledGame(dir_.path() / L"Kelb 2.iso"); ui_.page = Page::Home; ui_.status = {long_error, Tone::Error, Page::Home}; }},
       {"build failed", [&] {
          builder_->Fail(long_error);
          builder_->Finish(false);
          ui_.page = Page::Build;
        }},
   };
-  for (const ImVec2 size : {ImVec2(640, 480), ImVec2(880, 680), ImVec2(1280, 800)}) {
+  std::vector<ImVec2> sizes = {ImVec2(640, 480), ImVec2(880, 680), ImVec2(1280, 800)};
+  for (float width = 650.0f; width < 1280.0f; width += 30.0f) sizes.push_back(ImVec2(width, 700.0f));
+  for (const ImVec2 size : sizes) {
     for (const auto& page : pages) {
       SCOPED_TRACE(std::string(page.name) + " at " + std::to_string(static_cast<int>(size.x)));
       ImGui::GetIO().DisplaySize = size;
@@ -310,7 +371,11 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeAtAnySize) {
         if (w.min.x >= edge - 1.0f) continue;  // the window's own scroll bar, beside the content
         EXPECT_LE(w.max.x, edge) << w.label;
       }
-      for (const UiHarness::TextRun& run : harness_.texts()) EXPECT_LE(run.right, edge) << run.text;
+      for (const UiHarness::TextRun& run : harness_.texts()) {
+        EXPECT_LE(run.right, edge) << run.text;
+        for (const char* sign : {":", ";", "!", "?", "»"}) EXPECT_FALSE(run.text.starts_with(sign)) << run.text;
+        EXPECT_FALSE(run.text.ends_with("«")) << run.text;
+      }
     }
   }
 }

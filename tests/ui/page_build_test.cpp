@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "fakes/shell_fake.h"
 #include "imgui_internal.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/actions.h"
 #include "ui/support_report.h"
 #include "ui/widgets.h"
 
@@ -237,14 +239,14 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 "",
                 "Construction annulée",
-                {"Réessayer", "Ouvrir le journal", "Retour"},
+                {"Relancer la construction", "Ouvrir le journal", "Retour"},
                 true},
         EndCase{"CancelledWithError",
                 false,
                 true,
                 "Le téléchargement a échoué.",
                 "Construction annulée",
-                {"Réessayer", "Ouvrir le journal", "Retour"},
+                {"Relancer la construction", "Ouvrir le journal", "Retour"},
                 true}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -332,6 +334,50 @@ TEST_F(PageBuildTest, FailureReportCopiesTheFailureAndTheLogsEnd) {
   EXPECT_EQ(shell_fake::Get().opened[0], ui_.layout.construction.wstring());
 }
 
+// A status line is about the page it was said on: leaving the page takes it
+// away, coming back does not bring it again.
+TEST_F(PageBuildTest, StatusLinesStayOnTheirPage) {
+  RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+  WriteFile(ui_.settings.iso, "");
+  B().Fail("Échec.");
+  B().Finish(false);
+  Frame();
+  ASSERT_TRUE(Click("Copier le rapport"));
+  ASSERT_TRUE(harness_.Shows(kReportCopied)) << harness_.AllText();
+  ASSERT_TRUE(Click("Retour"));
+  ASSERT_EQ(ui_.page, Page::Iso);
+  Frame();
+  EXPECT_FALSE(harness_.Shows(kReportCopied)) << harness_.AllText();
+  ASSERT_TRUE(Click("Retour"));
+  ASSERT_EQ(ui_.page, Page::Home);
+  Frame();
+  EXPECT_FALSE(harness_.Shows(kReportCopied)) << harness_.AllText();
+
+  ASSERT_TRUE(Click("JOUER"));
+  const std::string launched = ui_.status.text;
+  ASSERT_FALSE(launched.empty());
+  EXPECT_TRUE(harness_.Shows(launched)) << harness_.AllText();
+  ASSERT_TRUE(Click("Dossiers…"));
+  Frame();
+  EXPECT_FALSE(harness_.Shows(launched)) << harness_.AllText();
+  ASSERT_TRUE(Click("Retour"));
+  Frame();
+  EXPECT_FALSE(harness_.Shows(launched)) << harness_.AllText();
+
+  // The disc's fingerprint says it was copied, like the report.
+  ui_.iso_path = ReferenceDisc();
+  ui_.iso_check = disc::CheckIso(ui_.iso_path);
+  ui_.page = Page::Iso;
+  Frame();
+  ImGui::SetClipboardText("");
+  ASSERT_TRUE(Click("Copier l'empreinte"));
+  EXPECT_EQ(ImGui::GetClipboardText(), DiscFingerprint(ui_, *ui_.iso_check));
+  EXPECT_TRUE(harness_.Shows(kFingerprintCopied)) << harness_.AllText();
+  ui_.page = Page::Home;
+  Frame();
+  EXPECT_FALSE(harness_.Shows(kFingerprintCopied)) << harness_.AllText();
+}
+
 // "Réessayer" repeats the kind of run that failed: the DLSS-only run skips
 // every step but DLSS and the installation; a full build reads the game.
 TEST_F(PageBuildTest, RetryRepeatsTheSameKindOfRun) {
@@ -351,9 +397,8 @@ TEST_F(PageBuildTest, RetryRepeatsTheSameKindOfRun) {
     const builder::BuildState s = WaitUntilFinished();
     EXPECT_EQ(ui_.page, Page::Build);
     EXPECT_EQ(s.steps[static_cast<size_t>(BuildStep::ReadGame)], dlss_only ? StepState::Skipped : StepState::Done);
-    if (!dlss_only) {
-      EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
-    }
+    // Recorded only by a build that succeeds.
+    EXPECT_TRUE(ui_.settings.iso.empty());
   }
 }
 
@@ -371,7 +416,7 @@ TEST_F(PageBuildTest, SuccessTakesUpWhatTheBuildRecordedAndLeadsHome) {
   // As on the ready page: the image is gone, so the disc page asks for it.
   ASSERT_TRUE(Click("JOUER"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.status, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
+  EXPECT_EQ(ui_.status.text, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
 
   ui_.page = Page::Build;
   Frame();
@@ -415,6 +460,55 @@ TEST_F(PageBuildTest, LogFollowsTheTailUntilScrolledUp) {
   EXPECT_NE(Line("ligne 2002"), nullptr) << harness_.AllText();
 }
 
+// A failed run's log stays at its end, where the error is, or where the
+// user scrolled to, whatever else changes on the page or the window.
+TEST_F(PageBuildTest, TheLogStaysWhereTheUserLeftIt) {
+  RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+  LogLines(1, 2000);
+  B().Fail("Échec.");
+  B().Finish(false);
+  Frame();
+  Frame();
+  ASSERT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  const std::function<void()> changes[] = {
+      [&] { ImGui::GetIO().DisplaySize = ImVec2(640, 480); },
+      [&] { ImGui::GetIO().DisplaySize = ImVec2(1280, 800); },
+      [&] { ASSERT_TRUE(Click("Copier le rapport")); },
+      [&] { ImGui::GetIO().DisplaySize = ImVec2(880, 680); },
+  };
+  for (const auto& change : changes) {
+    change();
+    Frame();
+    Frame();
+    // At the end, even when the page hides the pane (the smallest window).
+    const ImGuiWindow* log = LogWindow();
+    ASSERT_NE(log, nullptr);
+    EXPECT_GE(log->Scroll.y, log->ScrollMax.y - 1.0f);
+  }
+  EXPECT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  // "Détails" starts at the margin the title starts at.
+  const UiHarness::Widget* details = harness_.Find("Détails");
+  const UiHarness::TextRun* title = Line("La construction a échoué");
+  ASSERT_TRUE(details && title);
+  EXPECT_NEAR(details->min.x, title->pos.x, 1.0f);
+
+  ImGuiWindow* log = LogWindow();
+  ASSERT_NE(log, nullptr);
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddMousePosEvent((log->Pos.x + log->Size.x) * 0.5f, log->Pos.y + log->Size.y * 0.5f);
+  io.AddMouseWheelEvent(0.0f, 20.0f);
+  Frame();
+  Frame();
+  ASSERT_EQ(Line("ligne 2000"), nullptr);
+  const float scrolled_to = log->Scroll.y;
+  ASSERT_GT(scrolled_to, 0.0f);
+  io.AddMousePosEvent(-1.0f, -1.0f);
+  io.DisplaySize = ImVec2(1280, 800);
+  Frame();
+  Frame();
+  EXPECT_EQ(log->Scroll.y, scrolled_to);
+}
+
 // Closing the window while a build runs asks first; stopping then closes,
 // and a build that ends meanwhile lets the window go without asking.
 TEST_F(PageBuildTest, ClosingDuringABuildAsksFirst) {
@@ -453,7 +547,7 @@ TEST_F(PageBuildTest, AfterAStopTheGameInstalledBeforeStaysPlayable) {
   EXPECT_TRUE(harness_.Shows("Construction annulée")) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows("Le jeu installé auparavant reste jouable."));
   EXPECT_NE(harness_.Find("JOUER"), nullptr);
-  EXPECT_EQ(harness_.FocusedLabel(), "Réessayer");
+  EXPECT_EQ(harness_.FocusedLabel(), "Relancer la construction");
 }
 
 struct PlayableCase {

@@ -48,6 +48,13 @@ class ConsentPageTest : public PageTest {
     return s;
   }
 
+  // An installed game with DLSS, as the kit and the game folder show it.
+  void InstallDlss() {
+    RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+    WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+    for (const wchar_t* file : {L"nvngx_dlss.dll", L"nvngx_dlss_LICENSE.txt"}) WriteFile(ui_.layout.game / file, "");
+  }
+
   std::string SavedDlss() const { return LoadSettings(ui_.layout.settings_file).dlss; }
 };
 
@@ -83,9 +90,12 @@ class DlssChoiceTest : public ConsentPageTest, public ::testing::WithParamInterf
 TEST_P(DlssChoiceTest, SavesTheChoiceAndMovesOn) {
   const ChoiceCase& c = GetParam();
   if (c.ms_libraries) InstallMsLibraries();
+  // Removal is offered only for DLSS that is there.
+  if (c.dlss_only) InstallDlss();
   ui_.dlss_only = c.dlss_only;
   ui_.nvidia_consent = true;
   ui_.page = Page::Dlss;
+  const fs::path recorded = ui_.settings.iso;
   Frame();
   ASSERT_TRUE(Click(c.button)) << harness_.AllText();
 
@@ -98,9 +108,8 @@ TEST_P(DlssChoiceTest, SavesTheChoiceAndMovesOn) {
     EXPECT_EQ(run->steps[static_cast<size_t>(BuildStep::ReadGame)],
               c.run == ChoiceCase::DlssOnly ? StepState::Skipped : StepState::Done);
   }
-  if (c.run == ChoiceCase::Full) {
-    EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
-  }
+  // The image is recorded only by a build that succeeds.
+  EXPECT_EQ(ui_.settings.iso, recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -124,12 +133,42 @@ TEST_F(ConsentPageTest, DlssBackGoesWhereThePageWasOpenedFrom) {
     ui_.dlss_only = dlss_only;
     ui_.page = Page::Dlss;
     Frame();
-    EXPECT_EQ(harness_.Find("Retirer DLSS") != nullptr, dlss_only);
     EXPECT_EQ(harness_.Find("Continuer sans DLSS") != nullptr, !dlss_only);
     ASSERT_TRUE(Click("Retour"));
     EXPECT_EQ(ui_.page, dlss_only ? Page::Home : Page::Iso);
   }
   EXPECT_EQ(SavedDlss(), "");
+}
+
+// The way to decline is named in the text, and is a button of the page:
+// going on without DLSS before a build; on the installed game, removing it
+// only when it is there, else going back.
+TEST_F(ConsentPageTest, TheTextNamesTheDeclineButtonThePageOffers) {
+  const struct {
+    const char* name;
+    bool dlss_only;
+    bool installed;
+    const char* decline;
+    const char* absent;
+  } cases[] = {
+      {"before a build", false, false, "Continuer sans DLSS", "Retirer DLSS"},
+      {"installed game with DLSS", true, true, "Retirer DLSS", "Continuer sans DLSS"},
+      {"installed game without DLSS", true, false, "Retour", "Retirer DLSS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(ui_.layout.game);
+    if (c.installed) InstallDlss();
+    ui_.dlss_only = c.dlss_only;
+    ui_.page = Page::Home;  // the page asks what is installed as it opens
+    Frame();
+    ui_.page = Page::Dlss;
+    Frame();
+    EXPECT_TRUE(harness_.Shows(std::string("Les autres cartes n'en ont pas besoin : choisis « ") + c.decline + " »."))
+        << harness_.AllText();
+    EXPECT_NE(harness_.Find(c.decline), nullptr);
+    EXPECT_EQ(harness_.Find(c.absent), nullptr);
+  }
 }
 
 TEST_F(ConsentPageTest, LicencesOpenInTheBrowser) {
@@ -187,7 +226,6 @@ TEST_F(ConsentPageTest, MicrosoftBuildNeedsTheLicence) {
   Frame();
   ASSERT_TRUE(Click("Lancer la construction"));
   EXPECT_EQ(ui_.page, Page::Build);
-  EXPECT_EQ(ui_.settings.iso, ui_.iso_path);
   const std::optional<builder::BuildState> run = StartedRun();
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->steps[static_cast<size_t>(BuildStep::ReadGame)], StepState::Done);

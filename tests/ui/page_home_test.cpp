@@ -20,7 +20,7 @@ using page_fixture::Utf8;
 namespace {
 
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
 
 class PageHomeTest : public PageTest {
  protected:
@@ -45,7 +45,7 @@ class PageHomeTest : public PageTest {
 
 TEST_F(PageHomeTest, DrawsItsLinesInOrder) {
   ui_.settings.kit_built = "0000000";
-  ui_.status = "Bonne course !";
+  ui_.status = {"Bonne course !", Tone::Note, Page::Home};
   WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
   Frame();
   const std::string all = harness_.AllText();
@@ -188,7 +188,7 @@ TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
   ui_.iso_path = dir_.path() / L"autre.iso";
   ui_.iso_check = disc::IsoCheck{};
   ui_.accept_untested = true;
-  ui_.status = "Bonne course !";
+  ui_.status = {"Bonne course !", Tone::Note, Page::Home};
   Frame();
   ASSERT_TRUE(Click("Reconstruire le jeu"));
   EXPECT_EQ(ui_.page, Page::Iso);
@@ -196,10 +196,11 @@ TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
   EXPECT_FALSE(ui_.iso_check.has_value());
   EXPECT_TRUE(ui_.iso_future.valid());
   EXPECT_TRUE(ui_.accept_untested);
-  EXPECT_EQ(ui_.status, "Bonne course !");
 
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
+  // The game's start was news on the ready page only.
+  EXPECT_FALSE(harness_.Shows("Bonne course !")) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
   EXPECT_FALSE(harness_.Find("Continuer")->disabled);
 }

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kReading = "Lecture du disque…";
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor: Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
 
 std::string UntestedWarning(const std::string& sha1) {
   return "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " + sha1.substr(0, 12) +
@@ -42,6 +42,7 @@ class PageIsoTest : public PageTest {
     PageTest::SetUp();
     ui_.page = Page::Iso;
   }
+  std::string Field() const { return ui_.iso_field.data(); }
 
   // Chooses `image` in the (stand-in) dialog and waits for its verdict.
   void Choose(const fs::path& image) {
@@ -53,7 +54,7 @@ class PageIsoTest : public PageTest {
 };
 
 TEST_F(PageIsoTest, DrawsItsTextsInOrder) {
-  ui_.status = "L'ISO enregistré est introuvable : choisis-le à nouveau.";
+  ui_.status = {"L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning, Page::Iso};
   Frame();
   const std::string all = CollapseBlanks(harness_.AllText());
   size_t at = 0;
@@ -75,7 +76,7 @@ TEST_F(PageIsoTest, DrawsItsTextsInOrder) {
 // seen while it reads.
 TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   const fs::path image = UntestedDisc(L"Kelb 2 — lent.iso", 32u << 20);
-  ui_.status = "Bonne course !";
+  ui_.status = {"Empreinte copiée", Tone::Note, Page::Iso};
   ui_.accept_untested = true;
   ui_.iso_check = disc::IsoCheck{};
   shell_fake::Get().iso_answers.push_back(image);
@@ -84,7 +85,7 @@ TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
 
   ASSERT_EQ(shell_fake::Get().iso_dialog_owners, std::vector<HWND>{kOwner});
   EXPECT_EQ(ui_.iso_path, image);
-  EXPECT_TRUE(ui_.status.empty());
+  EXPECT_TRUE(ui_.status.text.empty());
   EXPECT_FALSE(ui_.accept_untested);
   ASSERT_TRUE(ui_.iso_future.valid());
   EXPECT_FALSE(ui_.iso_check.has_value());
@@ -129,6 +130,7 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
+  EXPECT_EQ(Field(), Utf8(image)) << "the path as used, without its quotes";
 
   const fs::path other = UntestedDisc();
   ui_.page = Page::Folders;
@@ -137,19 +139,27 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   ui_.page = Page::Iso;
   DropFile(ui_, other);
   EXPECT_EQ(ui_.iso_path, other);
+  EXPECT_EQ(Field(), Utf8(other));
+
+  // Typed but not used, then chosen in the dialog: the field follows the image.
+  std::snprintf(ui_.iso_field.data(), ui_.iso_field.size(), "%s", "D:\\ancien.iso");
+  shell_fake::Get().iso_answers.push_back(image);
+  Frame();
+  ASSERT_TRUE(Click("Choisir l'ISO…"));
+  EXPECT_EQ(Field(), Utf8(image));
 }
 
 TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
   const fs::path image = ReferenceDisc();
   Choose(image);
-  ui_.status = "Bonne course !";
+  ui_.status = {"Empreinte copiée", Tone::Note, Page::Iso};
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));  // no answer queued: cancelled
   EXPECT_EQ(shell_fake::Get().iso_dialog_owners.size(), 2u);
   EXPECT_EQ(ui_.iso_path, image);
   EXPECT_FALSE(ui_.iso_future.valid());
   ASSERT_TRUE(ui_.iso_check.has_value());
-  EXPECT_EQ(ui_.status, "Bonne course !");
+  EXPECT_EQ(ui_.status.text, "Empreinte copiée");
   EXPECT_TRUE(harness_.Shows(kRecognised));
 }
 
@@ -351,14 +361,13 @@ TEST_P(ContinueTest, Leads) {
   ASSERT_EQ(ui_.page, c.expected);
   EXPECT_EQ(ui_.layout.game, current.game);
   EXPECT_FALSE(ui_.dlss_only);
+  // Recorded only by a build that succeeds, which this one cannot.
+  EXPECT_TRUE(ui_.settings.iso.empty());
   if (c.expected != Page::Build) {
-    // Recorded only when a build starts.
-    EXPECT_TRUE(ui_.settings.iso.empty());
     EXPECT_FALSE(builder_->running);
     EXPECT_FALSE(fs::exists(current.builder_log));
     return;
   }
-  EXPECT_EQ(ui_.settings.iso, image);
   // The run reads the check's executable into the folders of the settings
   // it was given (and then stops: the minimal kit's programs are empty).
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/ui/harness.h"
 #include "ui/ui.h"
@@ -43,17 +47,54 @@ class WidgetsTest : public ::testing::Test {
   Ui ui_;
 };
 
-TEST_F(WidgetsTest, DisabledPrimaryButtonIgnoresClicks) {
+// WCAG's contrast ratio between two opaque colours, 1 to 21.
+double Contrast(const ImVec4& a, const ImVec4& b) {
+  const auto luminance = [](const ImVec4& c) {
+    const auto channel = [](float v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.x) + 0.7152 * channel(c.y) + 0.0722 * channel(c.z);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+bool SameHue(const ImVec4& a, const ImVec4& b) { return SameColor(ImVec4(a.x, a.y, a.z, 1.0f), ImVec4(b.x, b.y, b.z, 1.0f)); }
+
+// Disabled, the primary button ignores clicks and no longer wears the
+// accent colour, even faded: it must not read as something to press.
+TEST_F(WidgetsTest, DisabledPrimaryButtonIgnoresClicksAndLosesItsColour) {
   for (bool enabled : {false, true}) {
     SCOPED_TRACE(enabled);
     int clicks = 0;
     const auto draw = InWindow([&] { clicks += PrimaryButton(ui_, "Continuer", 0.0f, enabled) ? 1 : 0; });
+    ImGui::GetIO().AddMousePosEvent(-FLT_MAX, -FLT_MAX);  // not hovered: its colour at rest
     harness_.Frame(draw);
     ASSERT_NE(harness_.Find("Continuer"), nullptr);
     EXPECT_EQ(harness_.Find("Continuer")->disabled, !enabled);
+    const std::vector<ImVec4> colors = harness_.ColorsIn(*harness_.Find("Continuer"));
+    const bool accent = std::any_of(colors.begin(), colors.end(), [](const ImVec4& c) { return SameHue(c, kAccent); });
+    EXPECT_EQ(accent, enabled);
     ASSERT_TRUE(harness_.Click("Continuer", draw));
     EXPECT_EQ(clicks, enabled ? 1 : 0);
   }
+}
+
+// An unticked box stands out from the window's background as much as a
+// control must (3:1), not only once ticked.
+TEST_F(WidgetsTest, AnUntickedBoxIsVisible) {
+  bool value = false;
+  harness_.Frame(InWindow([&] { Checkbox("Continuer quand même", &value); }));
+  const UiHarness::Widget* box = harness_.Find("Continuer quand même");
+  ASSERT_NE(box, nullptr);
+  UiHarness::Widget square = *box;
+  square.max.x = square.min.x + ImGui::GetFrameHeight();  // the box, not its label
+  const ImVec4 background = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
+  double best = 1.0;
+  for (const ImVec4& c : harness_.ColorsIn(square)) {
+    if (c.w > 0.99f) best = std::max(best, Contrast(c, background));
+  }
+  EXPECT_GE(best, 3.0);
 }
 
 TEST_F(WidgetsTest, ParagraphsWrapAndKeepTheirColour) {
