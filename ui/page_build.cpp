@@ -188,10 +188,15 @@ void Details(const builder::BuildState& s) {
 
   // The rest of the page, but never so few lines that the end of the log
   // cannot be read: a small window scrolls the page instead.
-  const float height = std::max(ImGui::GetContentRegionAvail().y, 6.0f * ImGui::GetTextLineHeightWithSpacing());
+  const float height = std::max(ImGui::GetContentRegionAvail().y, 4.0f * ImGui::GetTextLineHeightWithSpacing());
   // Hidden (scrolled out of the page), the pane draws nothing and its scroll
   // must not be touched: where the user left it is where it stays.
-  if (ImGui::BeginChild("log", ImVec2(0.0f, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar)) {
+  // A narrow margin inside the pane: its lines are long.
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.5f * ImGui::GetFontSize(), 0.3f * ImGui::GetFontSize()));
+  const bool shown =
+      ImGui::BeginChild("log", ImVec2(0.0f, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
+  ImGui::PopStyleVar();
+  if (shown) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(s.log.size()));
     while (clipper.Step()) {

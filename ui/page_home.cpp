@@ -87,6 +87,7 @@ void PageHome(Ui& ui) {
 
   if (ui.game_facts.kit_has_dlss) {
     ImGui::Spacing();
+    ImGui::AlignTextToFramePadding();  // level with the button beside it
     ColoredText(kSecondaryText,
                 std::string("NVIDIA DLSS : ") + (ui.game_facts.dlss_installed ? "installé" : "non installé"));
     SameLineIfFits("NVIDIA DLSS…");

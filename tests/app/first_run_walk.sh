@@ -225,10 +225,11 @@ sleep 1
 settle 08-pret
 keys Tab Return
 
-# --- Ready page: "JOUER" (focused).
+# --- Ready page: "JOUER" (focused). Escape there has nowhere to go back to
+# and must leave the focus where it was.
 settle 09-accueil
 at_size 09-accueil-1280x800 1280 800
-keys Return
+keys Escape Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
 settle 10-bonne-course
 
@@ -301,6 +302,12 @@ keys Return
 settle 13-echec
 wait_for 10 "the build's failure in its log" grep -qs "^ERREUR : " "$game/construction/builder.log"
 at_size 13-echec-1280x800 1280 800
+# Escape goes back: to the disc page, then to the ready page, where the game
+# installed before is still the one to play.
+keys Escape
+settle 14-iso-apres-echec
+keys Escape
+settle 15-accueil-apres-echec
 close_launcher
 expect "the failure's quote" "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
   "$(grep -o "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
