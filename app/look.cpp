@@ -20,7 +20,8 @@ namespace {
 // Characters of our French texts that the built-in font does not draw.
 constexpr wchar_t kMissingFromBuiltIn[] = {L'\u2014', L'\u2026'};
 // What a face must draw to be used for the whole interface.
-constexpr wchar_t kFrenchCharacters[] = L"éèêàâçôîûùëïœÉÀÇ«»’\u2014\u2026\u00b7";
+// The no-break space holds signs to their words (FrenchSpacing).
+constexpr wchar_t kFrenchCharacters[] = L"éèêàâçôîûùëïœÉÀÇ«»’\u2014\u2026\u00b7\u00a0";
 
 using FontBytes = std::vector<char>;
 

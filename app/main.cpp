@@ -27,6 +27,7 @@
 #include "platform/pad.h"
 #include "platform/single_instance.h"
 #include "ui/actions.h"
+#include "ui/run_signals.h"
 #include "ui/ui.h"
 
 namespace {
@@ -63,13 +64,13 @@ double Seconds() {
   return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Dispatches every waiting message; true when there was one. `quit` is set
-// when WM_QUIT came.
-bool DrainMessages(bool& quit) {
+// Dispatches every waiting message; true when one of them may change what is
+// drawn. `quit` is set when WM_QUIT came.
+bool DrainMessages(FramePacing& pacing, bool& quit) {
   bool any = false;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    any = true;
+    if (ChangesWhatIsDrawn(pacing, msg.message, static_cast<std::int64_t>(msg.lParam))) any = true;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     if (msg.message == WM_QUIT) quit = true;
@@ -176,6 +177,7 @@ void StartUi(Ui& ui, HWND hwnd) {
 
 void RunFrameLoop(Ui& ui, HWND hwnd) {
   FramePacing pacing;
+  RunSignals run_signals;
   // The first page is drawn without waiting for input: the window's showing
   // may leave no message in the queue (UpdateWindow paints it directly), and
   // under Wine the window then stayed black until the pointer crossed it.
@@ -185,13 +187,15 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
   bool quit = false;
   while (!quit) {
     const double now = Seconds();
-    if (DrainMessages(quit)) pacing.last_message = now;
+    if (DrainMessages(pacing, quit)) pacing.last_message = now;
     if (quit) break;
     if (TakeWindowEvents(ui, hwnd)) continue;
 
+    // The taskbar button says how the build goes, above all while minimised.
+    FollowRun(run_signals, *ui.builder, hwnd, GetForegroundWindow() == hwnd, now);
     // Minimised, nothing is seen: the build goes on by itself.
     if (IsIconic(hwnd)) {
-      WaitForMessage(INFINITE);
+      WaitForMessage(ui.builder->running.load() ? static_cast<DWORD>(kRunSignalsPeriod * 1000.0) : INFINITE);
       continue;
     }
     const bool pad = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0;

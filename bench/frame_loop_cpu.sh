@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # frame_loop_cpu.sh [SECONDS]: the launcher's CPU time as a share of one core,
 # read from its own process over SECONDS (20 by default) under Wine and Xvfb:
-# idle on the folders page, then while a build runs (the recompiler stand-in
-# kept busy). Each figure is printed beside that of a copy built to draw every
+# idle on the folders page and on the disc page, then while a build runs (the
+# recompiler stand-in kept busy), each with the pointer away from the window
+# and resting inside it (Wine then sends the window a system timer every
+# 400 ms). Each figure is printed beside that of a copy built to draw every
 # refresh, as the frame loop did before it learned to wait for messages, and
-# measured in the same run. Targets: idle at most 2 %, building at most 15 %.
+# measured in the same run. Targets: idle at most 3 %, building at most 15 %.
 # The project's own CMake builds both (Release, cross) with the reference kit.
 # Not a test; CI does not run it.
 set -euo pipefail
@@ -81,11 +83,36 @@ start() {
   (cd "$app" && REFKIT_KAVRIT="sleep=600000" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
   launcher_pid=$!
   window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-  read -r width height < <(xdotool getdisplaygeometry)
-  xdotool mousemove $((width - 1)) $((height - 1))
+  pointer_away
   xdotool windowfocus --sync "$window"
   sleep 3
   pid=$(pgrep -n -f 'Kelb2 Banc.Kelb2Recomp.exe')
+}
+
+pointer_away() {
+  local width height
+  read -r width height < <(xdotool getdisplaygeometry)
+  xdotool mousemove $((width - 1)) $((height - 1))
+}
+
+# Near the window's bottom left corner, where no page has a widget to hover.
+pointer_inside() {
+  local geometry
+  geometry=$(xdotool getwindowgeometry --shell "$window")
+  local HEIGHT
+  eval "$(grep HEIGHT <<<"$geometry")"
+  xdotool mousemove --window "$window" 12 $((HEIGHT - 12))
+  sleep 2
+}
+
+# measure KEY: the share of the next SECONDS, pointer away then inside.
+measure() {
+  pointer_away
+  sleep 1
+  result[$variant,$1,away]=$(share "$pid")
+  pointer_inside
+  result[$variant,$1,inside]=$(share "$pid")
+  pointer_away
 }
 
 stop() {
@@ -100,11 +127,12 @@ declare -A result
 for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   exe=$(find "$out/cmake" -name "$variant.exe" -print -quit)
   start "$exe" first
-  result[$variant,idle]=$(share "$pid")
+  measure folders
   stop
 
   # Disc page: "Choisir l'ISO…" (focused), "Retour", the path field.
   start "$exe" build
+  measure disc
   xdotool key --delay 150 Tab Tab
   xdotool type --delay 20 "$iso_windows"
   xdotool key Return
@@ -122,16 +150,23 @@ for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
     sleep 0.5
   done
   sleep 2
-  result[$variant,build]=$(share "$pid")
+  measure build
   stop
 done
 
-printf '%-38s %10s %20s %8s\n' "" "lanceur" "dessin permanent" "rapport"
-for state in idle build; do
-  label="inactif, page des dossiers"
-  [[ $state == build ]] && label="pendant une construction"
-  ours=${result[Kelb2Recomp,$state]}
-  ref=${result[Kelb2Recomp_always_draw,$state]}
-  ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')
-  printf '%-38s %9s%% %19s%% %8s\n' "$label ($seconds s, % d'un cœur)" "$ours" "$ref" "$ratio"
+echo "% d'un cœur sur $seconds s"
+printf '%-50s %10s %20s %8s\n' "" "lanceur" "dessin permanent" "rapport"
+for state in folders disc build; do
+  for pointer in away inside; do
+    case $state in
+      folders) label="page des dossiers" ;;
+      disc) label="page du disque" ;;
+      build) label="pendant une construction" ;;
+    esac
+    if [[ $pointer == away ]]; then label+=", pointeur ailleurs"; else label+=", pointeur sur la fenêtre"; fi
+    ours=${result[Kelb2Recomp,$state,$pointer]}
+    ref=${result[Kelb2Recomp_always_draw,$state,$pointer]}
+    ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')
+    printf '%-50s %9s%% %19s%% %8s\n' "$label" "$ours" "$ref" "$ratio"
+  done
 done

@@ -2,6 +2,9 @@
 // through Builder::RunTool (log file opened per line, 2000-line tail) against
 // the same tool's output through the same pipe into a sink that drops it,
 // measured in the same run. Also checks that the log kept every line, in order.
+// Then what running tools below normal priority costs a build on an idle
+// machine: a tool that keeps a core busy, run by RunProcess (below normal,
+// in its job) against the same tool started plainly at normal priority.
 //
 //   run_tool_bench REFKIT_TOOL WORK_FOLDER
 
@@ -56,6 +59,35 @@ bool LogIsComplete(const fs::path& log) {
     if (!std::getline(in, line) || line != "ligne " + std::to_string(i)) return false;
   }
   return !std::getline(in, line);
+}
+
+// The tool started plainly, at normal priority, and waited for.
+void RunAtNormalPriority(const fs::path& tool) {
+  std::wstring command = L"\"" + tool.wstring() + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                      &process)) {
+    return;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+// The cost of below-normal priority on a busy tool, as a ratio of wall times.
+void ComparePriorities(const fs::path& tool) {
+  SetEnvironmentVariableW(L"REFKIT_REFKIT_TOOL", L"work=3000");
+  const std::atomic<bool> never{false};
+  const double below = Best([&] {
+    RunProcess({tool.wstring()}, {}, builder::EnvironmentBlock(builder::ReadEnvironment()), [](std::string_view) {},
+               never);
+  });
+  const double normal = Best([&] { RunAtNormalPriority(tool); });
+  std::printf("Busy tool through RunProcess (below normal):     %.3f s\n", below);
+  std::printf("Same tool at normal priority:                    %.3f s\n", normal);
+  std::printf("ratio below normal / normal = %.3f (wall time; target at most 1.03)\n", below / normal);
 }
 
 }  // namespace
@@ -115,5 +147,6 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("Same tool through the pipe into a null sink:     %.3f s (%.0f lines/s)\n", sink, sink_rate);
   std::printf("Log complete and in order: %s; tail kept %zu lines\n", complete ? "yes" : "NO", tail);
   std::printf("ratio RunTool / null sink = %.2f (lines per second)\n", logged_rate / sink_rate);
+  ComparePriorities(tool);
   return complete ? 0 : 1;
 }

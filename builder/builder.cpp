@@ -1,5 +1,7 @@
 #include "builder/builder.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "config/text.h"
 #include "disc/sha1.h"
 #include "platform/files.h"
+#include "platform/taskbar.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +34,39 @@ double Now() {
 }
 
 }  // namespace
+
+double OverallFraction(const BuildState& s) {
+  // Shares of a first build on a common PC: the download of Microsoft's
+  // libraries, then above all the compilation.
+  constexpr std::array<double, kStepCount> kWeights = {2.0, 15.0, 2.0, 3.0, 75.0, 3.0};
+  double total = 0.0;
+  double done = 0.0;
+  for (size_t i = 0; i < kWeights.size(); ++i) {
+    const StepState state = s.steps[i];
+    if (state == StepState::Skipped) continue;
+    total += kWeights[i];
+    if (state == StepState::Done || state == StepState::Failed) done += kWeights[i];
+    if (state == StepState::Running && static_cast<int>(i) == s.current_step && s.fraction > 0.0f) {
+      done += kWeights[i] * std::min(1.0, static_cast<double>(s.fraction));
+    }
+  }
+  return total > 0.0 ? done / total : 0.0;
+}
+
+double RemainingSeconds(const BuildState& s) {
+  // Before this, Ninja's counter says more about the order of its jobs than
+  // about their length.
+  constexpr double kMinFraction = 0.03;
+  constexpr double kMinSeconds = 30.0;
+  // The installation copies a few files; the clean-up after it is quick.
+  constexpr double kAfterCompile = 20.0;
+  const bool compiling = !s.finished && s.current_step == static_cast<std::int32_t>(BuildStep::Compile) &&
+                         s.steps[static_cast<size_t>(BuildStep::Compile)] == StepState::Running;
+  const double spent = s.elapsed - s.step_started;
+  if (!compiling || s.fraction < kMinFraction || spent < kMinSeconds) return -1.0;
+  const double fraction = std::min(1.0, static_cast<double>(s.fraction));
+  return spent / fraction * (1.0 - fraction) + kAfterCompile;
+}
 
 const char* StepName(int index) { return index >= 0 && index < kStepCount ? kStepNames[index] : ""; }
 
@@ -73,10 +109,14 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
   }
 }
 
-BuildState Builder::Snapshot() const {
+BuildState Builder::Snapshot() const { return Copy(true); }
+
+BuildState Builder::Progress() const { return Copy(false); }
+
+BuildState Builder::Copy(bool with_log) const {
   std::lock_guard lock(mutex);
   BuildState copy = state;
-  copy.log.assign(log_tail.begin(), log_tail.end());
+  if (with_log) copy.log.assign(log_tail.begin(), log_tail.end());
   if (!copy.finished) copy.elapsed = Now() - started_at;
   return copy;
 }
@@ -137,6 +177,7 @@ void Builder::SetStep(BuildStep step, StepState step_state) {
   state.steps[static_cast<size_t>(step)] = step_state;
   if (step_state == StepState::Running) {
     state.current_step = static_cast<std::int32_t>(step);
+    state.step_started = Now() - started_at;
     state.fraction = -1.0f;
   }
 }
@@ -207,11 +248,15 @@ bool Builder::HasError() const {
 }
 
 void Builder::Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept {
+  // A laptop left to build must not fall asleep halfway; whatever way the run
+  // ends, it may again.
+  KeepSystemAwake(true);
   try {
     Run(xex, settings, dlss_only);
   } catch (...) {
     EndRunAfterException(std::current_exception());
   }
+  KeepSystemAwake(false);
 }
 
 void Builder::EndRunAfterException(std::exception_ptr error) noexcept {

@@ -43,6 +43,7 @@ const char* StepName(int index);
 struct BuildState {
   std::array<StepState, kStepCount> steps{};  // all Pending
   std::int32_t current_step = 0;              // the step last set Running
+  double step_started = 0.0;                  // `elapsed` when it was set Running
   float fraction = 0.0f;                      // 0 to 1; negative: cannot be measured
   std::string detail;
   std::vector<std::string> log;
@@ -54,6 +55,17 @@ struct BuildState {
   std::string log_failure;  // why builder.log is missing lines, said once; "" while it is written
   double elapsed = 0.0;  // seconds; live while running
 };
+
+// The whole run's progress, 0 to 1, for one bar across the steps: each step
+// weighs what it usually takes (the recompilation and compilation most of
+// it), steps passed by weigh nothing, ended ones count whole and the running
+// one by its own fraction (nothing while it has none).
+double OverallFraction(const BuildState& s);
+
+// Seconds the run still needs, judged from the compilation's own rate once it
+// has one (a few percent done, half a minute in), the installation after it
+// included; negative before that, or when another step runs.
+double RemainingSeconds(const BuildState& s);
 
 class Builder {
  public:
@@ -71,6 +83,8 @@ class Builder {
   void StartDlssOnly(const Settings& settings);
   // A consistent copy of the progress, with the log tail and the live time.
   BuildState Snapshot() const;
+  // The same without the log tail, cheap enough to ask while nothing is drawn.
+  BuildState Progress() const;
 
   // Worker thread (and the tool output reader): how the steps report.
   void Log(std::string_view line);
@@ -105,6 +119,7 @@ class Builder {
  private:
   friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly
 
+  BuildState Copy(bool with_log) const;
   void StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only);
   void Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept;
   void Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only);

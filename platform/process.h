@@ -22,8 +22,8 @@ struct ProcessResult {
   std::string error;            // why it did not start, or why its output was lost (UTF-8)
 };
 
-// Runs args[0] (a full path, or a bare name Windows looks up itself) with the
-// other arguments, in `working_dir` (the launcher's own when empty), with
+// Runs args[0] (a full path, or a bare name Windows looks up itself), and
+// whatever it starts, below normal priority, with the other arguments, in `working_dir` (the launcher's own when empty), with
 // exactly `environment_block` ("NAME=value\0...\0\0", as CreateProcessW takes
 // it). `on_output` is called on a reader thread. `cancel` is looked at every
 // 100 ms. Returns once the child has ended and every handle is closed.

@@ -46,13 +46,16 @@ bool CreateOutputPipe(HANDLE& read_end, HANDLE& write_end, Win32Error& error) {
 }
 
 // Kill-on-close: whatever the tool leaves running (a compiler server, a
-// stuck grandchild holding our pipe) ends when we close the job. Null when
-// no job can be made; the tool then runs without one.
+// stuck grandchild holding our pipe) ends when we close the job. Below
+// normal priority, for the tool and everything it starts: a build of half an
+// hour must leave the PC usable, and on an idle machine it costs nothing.
+// Null when no job can be made; the tool then runs without one.
 HANDLE CreateKillOnCloseJob() {
   HANDLE job = CreateJobObjectW(nullptr, nullptr);
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PRIORITY_CLASS;
+    limits.BasicLimitInformation.PriorityClass = BELOW_NORMAL_PRIORITY_CLASS;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
   return job;
@@ -115,7 +118,9 @@ bool CreateSuspended(const std::vector<std::wstring>& args, const std::filesyste
   std::wstring block = environment_block;
   const BOOL created = CreateProcessW(
       nullptr, command_line.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, block.data(),
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
+          BELOW_NORMAL_PRIORITY_CLASS,
+      block.data(),
       working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &process);
   if (!created) error = {"CreateProcessW", GetLastError()};
   DeleteProcThreadAttributeList(startup.lpAttributeList);
@@ -145,6 +150,9 @@ bool StartChild(const std::vector<std::wstring>& args, const std::filesystem::pa
   }
   // Assigned while still suspended, so every process it starts is in the job.
   if (child.job) AssignProcessToJobObject(child.job, process.hProcess);
+  // Said again to the process itself: Wine honours neither the creation flag
+  // nor the job's class (nor, there, do the tool's own children inherit it).
+  SetPriorityClass(process.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
   child.process = process.hProcess;

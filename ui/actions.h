@@ -48,9 +48,9 @@ void StartBuild(Ui& ui);
 // Microsoft page while their libraries are missing, else the full build.
 void ContinueAfterDisc(Ui& ui);
 
-// Adds DLSS to, or removes it from, the installed game as Ui::settings say,
-// and shows the build page.
-void StartDlssOnlyRun(Ui& ui);
+// Adds DLSS to (`add`), or removes it from, the installed game, and shows
+// the build page.
+void StartDlssOnlyRun(Ui& ui, bool add);
 
 // "Copier le rapport": the support report, for the last run, on the
 // clipboard, and the line saying so in Ui::status.

@@ -9,7 +9,7 @@ void ChooseDlss(Ui& ui, bool yes) {
   SaveSettings(ui.settings, ui.layout.settings_file);
   // With the choice made, the way on from the disc no longer stops here.
   if (ui.dlss_only) {
-    StartDlssOnlyRun(ui);
+    StartDlssOnlyRun(ui, yes);
   } else {
     ContinueAfterDisc(ui);
   }

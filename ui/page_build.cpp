@@ -19,22 +19,23 @@ namespace {
 
 using builder::StepState;
 
-const char* StepSuffix(int index, StepState state) {
+const char* StepSuffix(int index, StepState state, bool dlss_only) {
   if (state == StepState::Skipped) {
     return index == static_cast<int>(builder::BuildStep::MsLibraries) ? " (déjà présentes)" : " (sans objet)";
   }
-  // The build goes on without DLSS: the row must not read as the build's failure.
+  // In a build, the build goes on without DLSS: the row must not read as the
+  // build's failure. Alone, DLSS is the whole run.
   if (state == StepState::Failed && index == static_cast<int>(builder::BuildStep::Dlss)) {
-    return " (échec : le jeu sera construit sans DLSS)";
+    return dlss_only ? " (échec)" : " (échec : le jeu sera construit sans DLSS)";
   }
   return "";
 }
 
 // One bracket per row: a suffix in brackets takes the place of the one the
 // step's name may end with ("Bibliothèques Microsoft (déjà présentes)").
-std::string StepLabel(int index, StepState state) {
+std::string StepLabel(int index, StepState state, bool dlss_only) {
   std::string name = builder::StepName(index);
-  const std::string suffix = StepSuffix(index, state);
+  const std::string suffix = StepSuffix(index, state, dlss_only);
   const size_t bracket = name.rfind(" (");
   if (!suffix.empty() && bracket != std::string::npos && name.back() == ')') name.resize(bracket);
   return name + suffix;
@@ -78,33 +79,71 @@ void StepIcon(StepState state, float t, bool stopped) {
   ImGui::SameLine();
 }
 
-void StepRow(int index, StepState state, float t, bool run_ended) {
+void StepRow(int index, StepState state, float t, bool run_ended, bool dlss_only) {
   const bool stopped = run_ended && state == StepState::Running;
   StepIcon(state, t, stopped);
   const ImVec4& color = state == StepState::Running && !stopped ? kStepRunning
                         : state == StepState::Pending            ? kSecondaryText
                                                                  : kStepEnded;
-  ColoredText(color, StepLabel(index, state));
+  ColoredText(color, StepLabel(index, state, dlss_only));
 }
 
-void Progress(const builder::BuildState& s, float t) {
-  if (s.fraction >= 0.0f) {
-    char overlay[64];
-    std::snprintf(overlay, sizeof overlay, "%d %%", static_cast<int>(100.0f * s.fraction));
-    ImGui::ProgressBar(s.fraction, ImVec2(-1.0f, 0.0f), overlay);
-  } else {
-    // Nothing to count yet: a bar that keeps moving says the build is alive.
-    ImGui::ProgressBar(std::fmod(t * 0.35f, 1.0f), ImVec2(-1.0f, 0.0f), "");
+// What the running step does, in the user's words.
+const char* StepActivity(int index) {
+  switch (static_cast<builder::BuildStep>(index)) {
+    case builder::BuildStep::ReadGame: return "Lecture du jeu dans ton ISO";
+    case builder::BuildStep::MsLibraries: return "Téléchargement des bibliothèques Microsoft (environ 1,5 Go)";
+    case builder::BuildStep::Dlss: return "Téléchargement de NVIDIA DLSS";
+    case builder::BuildStep::Configure: return "Préparation de la compilation";
+    case builder::BuildStep::Compile: return "Recompilation du code du jeu — l'étape la plus longue";
+    case builder::BuildStep::Install: return "Installation du jeu dans son dossier";
   }
-  // Ninja's "[3/12] text" leaves a blank before the text.
+  return "";
+}
+
+// The remaining time as the page shows it: asked again once a second, and
+// never moved by more than a minute beyond the second that passed.
+std::string RemainingText(Ui& ui, const builder::BuildState& s, double now) {
+  const double raw = builder::RemainingSeconds(s);
+  if (raw < 0.0) {
+    ui.remaining_shown = -1.0;
+    return "";
+  }
+  if (ui.remaining_shown < 0.0 || now - ui.remaining_at >= 1.0) {
+    ui.remaining_shown = SteadyEstimate(ui.remaining_shown, now - ui.remaining_at, raw);
+    ui.remaining_at = now;
+  }
+  return " · " + FormatRemaining(ui.remaining_shown);
+}
+
+void Progress(Ui& ui, const builder::BuildState& s, double now) {
+  // The whole run, each step weighed by what it usually takes.
+  const float overall = static_cast<float>(builder::OverallFraction(s));
+  char overlay[32];
+  std::snprintf(overlay, sizeof overlay, "%d %%", static_cast<int>(100.0f * overall));
+  ImGui::ProgressBar(overall, ImVec2(-1.0f, 0.0f), overlay);
+  ColoredText(kSecondaryText, FormatDuration(s.elapsed) + RemainingText(ui, s, now));
+  ImGui::Spacing();
+
+  // The step under way: what it does, and its own progress; without a count
+  // to show, a bar that keeps moving says the build is alive.
+  std::string activity = StepActivity(s.current_step);
+  if (s.fraction >= 0.0f) activity += " (" + std::to_string(static_cast<int>(100.0f * s.fraction)) + " %)";
+  ColoredText(kStepRunning, activity);
+  const ImVec2 thin(-1.0f, 0.35f * ImGui::GetFontSize());
+  ImGui::ProgressBar(s.fraction >= 0.0f ? s.fraction : -0.4f * static_cast<float>(now), thin, "");
+  // The tool's own last line, smaller; Ninja's "[3/12] text" leaves a blank before the text.
   const size_t start = s.detail.find_first_not_of(' ');
-  ColoredText(kSecondaryText,
-              FormatDuration(s.elapsed) + " — " + (start == std::string::npos ? "" : s.detail.substr(start)));
+  if (start != std::string::npos) {
+    ImGui::PushFont(nullptr, 0.85f * ImGui::GetFontSize());
+    ColoredText(kSecondaryText, s.detail.substr(start));
+    ImGui::PopFont();
+  }
 }
 
 void Retry(Ui& ui) {
   if (ui.dlss_only) {
-    StartDlssOnlyRun(ui);
+    StartDlssOnlyRun(ui, ui.dlss_only_adds);  // the same again, whatever the game folder holds now
   } else {
     StartBuild(ui);
   }
@@ -127,7 +166,8 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
     return;
   }
   // Nothing failed after a stop: the button says what it does.
-  if (PrimaryButton(ui, s.cancelled ? "Relancer la construction" : "Réessayer")) Retry(ui);
+  const char* again = !s.cancelled ? "Réessayer" : ui.dlss_only ? "Relancer" : "Relancer la construction";
+  if (PrimaryButton(ui, again)) Retry(ui);
   SameLineIfFits("Ouvrir le journal");
   if (SecondaryButton("Ouvrir le journal")) OpenWithShell(ui, ui.layout.builder_log.wstring());
   SameLineIfFits("Ouvrir le dossier");
@@ -137,7 +177,7 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   // The game installed before the run is still there, whole, after a stop.
   const bool playable = !ui.settings.iso.empty() && ui.game_facts.installed;
   if (playable) {
-    SameLineIfFits("JOUER");
+    SameLineIfFitsPrimary(ui, "JOUER");
     if (PrimaryButton(ui, "JOUER")) LaunchGame(ui);
   }
   SameLineIfFits("Retour");
@@ -156,12 +196,35 @@ void TakeResults(Ui& ui, const builder::BuildState& s) {
   if (ui.build_results_taken) return;
   ui.build_results_taken = true;
   ui.focus_pending = true;
-  if (s.succeeded) {
+  // A failed full build records nothing; a DLSS-only run records what the
+  // game folder holds, whatever its outcome.
+  if (s.succeeded || ui.dlss_only) {
     ui.settings = LoadSettings(ui.layout.settings_file);
     ui.layout = MakeLayout(ui.root, ui.settings);
     ui.kit_version = KitVersion(ui.layout);
   }
   AskGameFacts(ui);
+}
+
+// Adding or removing DLSS passes the build's steps by: only the download (when
+// adding) and the installation, once begun, show.
+bool DlssOnlyRowShown(const Ui& ui, int index, StepState state) {
+  if (index == static_cast<int>(builder::BuildStep::Dlss)) return ui.dlss_only_adds;
+  return index == static_cast<int>(builder::BuildStep::Install) && state != StepState::Pending;
+}
+
+// The game is not rebuilt: the page says what this run does instead.
+void DlssOnlyHeading(const Ui& ui, const builder::BuildState& s) {
+  if (s.finished && s.succeeded) {
+    PageTitle(ui, "Le jeu est prêt !");
+  } else if (s.finished) {
+    PageTitle(ui, s.cancelled                ? "Opération annulée"
+                  : ui.dlss_only_adds ? "L'installation de NVIDIA DLSS a échoué"
+                                      : "Le retrait de NVIDIA DLSS a échoué");
+  } else {
+    PageTitle(ui, ui.dlss_only_adds ? "Installation de NVIDIA DLSS" : "Retrait de NVIDIA DLSS");
+    Paragraph("Le jeu installé n'est pas reconstruit : seuls les fichiers de NVIDIA DLSS changent.");
+  }
 }
 
 // What a run that succeeded did, in a line.
@@ -188,11 +251,16 @@ void Details(const builder::BuildState& s) {
 
   // The rest of the page, but never so few lines that the end of the log
   // cannot be read: a small window scrolls the page instead.
-  const float height = std::max(ImGui::GetContentRegionAvail().y, 4.0f * ImGui::GetTextLineHeightWithSpacing());
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float three_lines = 3.0f * ImGui::GetTextLineHeightWithSpacing() + 0.6f * ImGui::GetFontSize() +
+                            style.ScrollbarSize + 2.0f * style.ChildBorderSize;  // the margins below, the scroll bar
+  const float height = std::max(ImGui::GetContentRegionAvail().y, three_lines);
   // Hidden (scrolled out of the page), the pane draws nothing and its scroll
   // must not be touched: where the user left it is where it stays.
-  // A narrow margin inside the pane: its lines are long.
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.5f * ImGui::GetFontSize(), 0.3f * ImGui::GetFontSize()));
+  // A narrow margin inside the pane: its lines are long. Whole pixels: the
+  // clipper measures lines from where the first one starts.
+  const float margin = std::floor(0.3f * ImGui::GetFontSize());
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(2.0f * margin, margin));
   const bool shown =
       ImGui::BeginChild("log", ImVec2(0.0f, height), ImGuiChildFlags_Borders, ImGuiWindowFlags_HorizontalScrollbar);
   ImGui::PopStyleVar();
@@ -205,8 +273,12 @@ void Details(const builder::BuildState& s) {
         ImGui::TextUnformatted(line.data(), line.data() + line.size());
       }
     }
-    // Following the tail until the user scrolls up; back at the bottom, it resumes.
-    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) ImGui::SetScrollHereY(1.0f);
+    // Following the tail until the user scrolls up; back at the bottom, it
+    // resumes. The clipper leaves the cursor at the end of every line, drawn
+    // or not: that end goes to the bottom of the pane.
+    if (ImGui::GetScrollY() >= ImGui::GetScrollMaxY() - 5.0f) {
+      ImGui::SetScrollFromPosY(ImGui::GetCursorPosY() - ImGui::GetScrollY(), 1.0f);
+    }
   }
   ImGui::EndChild();
 }
@@ -224,7 +296,9 @@ void PageBuild(Ui& ui) {
   const builder::BuildState s = ui.builder->Snapshot();
   const float t = static_cast<float>(ImGui::GetTime());
 
-  if (s.finished) {
+  if (ui.dlss_only) {
+    DlssOnlyHeading(ui, s);
+  } else if (s.finished) {
     PageTitle(ui, s.succeeded ? "Le jeu est prêt !" : s.cancelled ? "Construction annulée" : "La construction a échoué");
   } else {
     PageTitle(ui, "Construction du jeu");
@@ -234,9 +308,8 @@ void PageBuild(Ui& ui) {
   ImGui::Spacing();
   for (int i = 0; i < builder::kStepCount; ++i) {
     const StepState state = s.steps[static_cast<size_t>(i)];
-    // Adding or removing DLSS passes the build's steps by: only those it runs show.
-    if (ui.dlss_only && state == StepState::Skipped) continue;
-    StepRow(i, state, t, s.finished);
+    if (ui.dlss_only && !DlssOnlyRowShown(ui, i, state)) continue;
+    StepRow(i, state, t, s.finished, ui.dlss_only);
   }
   ImGui::Spacing();
 
@@ -247,7 +320,7 @@ void PageBuild(Ui& ui) {
   } else if (s.finished) {
     if (!s.error.empty()) ColoredParagraph(kError, s.error);
   } else {
-    Progress(s, t);
+    Progress(ui, s, ImGui::GetTime());
   }
   LogFailure(s);
 

@@ -87,6 +87,7 @@ struct Ui {
   bool ms_consent = false;
   bool nvidia_consent = false;
   bool dlss_only = false;              // DLSS is being added to or removed from an installed game
+  bool dlss_only_adds = false;         // ... added, as the last such run was asked
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
   StatusLine status;                   // see Say
   std::string folder_error;
@@ -94,6 +95,8 @@ struct Ui {
   std::array<std::filesystem::path, 2> default_folders;  // the same order; asked of Windows once
   std::size_t build_path_reach = 0;         // measured once from the kit's project; 0: not yet
   GameFacts game_facts;                     // see AskGameFacts
+  double remaining_shown = -1.0;            // the build page's time estimate, seconds; negative: none
+  double remaining_at = 0.0;                // the interface's clock when it was last changed
 
   // Keyboard focus: the page it was last given to, and whether the page being
   // drawn has still to take it.

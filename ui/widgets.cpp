@@ -1,6 +1,7 @@
 #include "ui/widgets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr ImVec4 kAccentHovered{1.00f, 0.56f, 0.25f, 1.00f};
 constexpr ImVec4 kAccentActive{0.82f, 0.38f, 0.08f, 1.00f};
+// A primary button's label, in font sizes.
+constexpr float kPrimaryScale = 1.15f;
 // Extra room between the lines of a paragraph, in font sizes.
 constexpr float kParagraphLineGap = 0.22f;
 
@@ -80,7 +83,7 @@ bool PrimaryButton(Ui& ui, const char* label, float width, bool enabled) {
   ImGui::PushStyleColor(ImGuiCol_Button, enabled ? kAccent : kDisabledButton);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, enabled ? kAccentHovered : kDisabledButton);
   ImGui::PushStyleColor(ImGuiCol_ButtonActive, enabled ? kAccentActive : kDisabledButton);
-  ImGui::PushFont(ui.bold_font, ui.font_size * 1.15f);
+  ImGui::PushFont(ui.bold_font, ui.font_size * kPrimaryScale);
   // A label wider than the window would be cut: the button then takes the
   // whole width and the library trims the label with an ellipsis.
   const float avail = ImGui::GetContentRegionAvail().x;
@@ -101,13 +104,27 @@ bool SecondaryButton(const char* label) { return ImGui::Button(label, ImVec2(0.0
 
 bool PlainButton(const char* label) { return ImGui::Button(label); }
 
-bool SmallButton(const char* label) { return ImGui::SmallButton(label); }
+bool SmallButton(const char* label) {
+  // The library's small button has no vertical padding at all, which cuts
+  // the descenders of some faces ("Changer…").
+  const ImGuiStyle& style = ImGui::GetStyle();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.5f * style.FramePadding.x, 0.15f * ImGui::GetFontSize()));
+  const bool clicked = ImGui::Button(label);
+  ImGui::PopStyleVar();
+  return clicked;
+}
 
 void SameLineIfFits(const char* next_label) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float next = ImGui::CalcTextSize(next_label, nullptr, true).x + 2.0f * style.FramePadding.x;
   const float right = ImGui::GetItemRectMax().x + style.ItemSpacing.x + next;
   if (right <= ImGui::GetCurrentWindow()->WorkRect.Max.x) ImGui::SameLine();
+}
+
+void SameLineIfFitsPrimary(const Ui& ui, const char* next_label) {
+  ImGui::PushFont(ui.bold_font, ui.font_size * kPrimaryScale);
+  SameLineIfFits(next_label);
+  ImGui::PopFont();
 }
 
 bool Checkbox(const char* label, bool* value) {
@@ -222,6 +239,25 @@ std::string FormatDuration(double seconds) {
     std::snprintf(text, sizeof text, "%d h %02d min", s / 3600, (s / 60) % 60);
   }
   return text;
+}
+
+std::string FormatRemaining(double seconds) {
+  if (seconds < 60.0) return "moins d'une minute restante";
+  const int minutes = static_cast<int>(std::lround(seconds / 60.0));
+  char text[48];
+  if (minutes < 60) {
+    std::snprintf(text, sizeof text, "environ %d min restantes", minutes);
+  } else {
+    std::snprintf(text, sizeof text, "environ %d h %02d restantes", minutes / 60, minutes % 60);
+  }
+  return text;
+}
+
+double SteadyEstimate(double shown, double elapsed, double raw) {
+  if (shown < 0.0) return raw;
+  constexpr double kLargestStep = 60.0;
+  const double expected = shown - elapsed;
+  return std::max(0.0, std::clamp(raw, expected - kLargestStep, expected + kLargestStep));
 }
 
 std::string FormatGigabytes(std::uint64_t bytes) {

@@ -45,13 +45,16 @@ bool PrimaryButton(Ui& ui, const char* label, float width = 0.0f, bool enabled =
 // Normal font, 2.5 font sizes high, fitted to the label.
 bool SecondaryButton(const char* label);
 
-// The library's default button and small button.
+// The library's default button, and a small one with just enough room
+// around its label.
 bool PlainButton(const char* label);
 bool SmallButton(const char* label);
 
 // Between two buttons of a row: the next one goes on the same line when a
 // button labelled `next_label` (normal font) still fits, else on the next.
 void SameLineIfFits(const char* next_label);
+// The same before a primary button, measured in its font.
+void SameLineIfFitsPrimary(const Ui& ui, const char* next_label);
 
 // A checkbox whose label wraps at the window's edge; the label is part of
 // the box, so a click on it ticks too.
@@ -82,6 +85,15 @@ void PadHints();
 // "12 min 05 s" under an hour, "2 h 02 min" from an hour on; the seconds are
 // truncated toward zero.
 std::string FormatDuration(double seconds);
+
+// A remaining time as the build page says it: "moins d'une minute
+// restante", "environ 12 min restantes", "environ 1 h 05 restantes".
+std::string FormatRemaining(double seconds);
+
+// The next remaining-time estimate to show, `elapsed` seconds after the last
+// one (`shown`; negative: none yet): the new reckoning `raw`, kept within a
+// minute of where the last one would be by now, so that it never jumps about.
+double SteadyEstimate(double shown, double elapsed, double raw);
 
 // "73,1 Go": bytes in gibibytes with one decimal, written the French way.
 std::string FormatGigabytes(std::uint64_t bytes);

@@ -14,6 +14,7 @@
 #include "builder/builder_fixture.h"
 #include "config/kit.h"
 #include "disc/sha1.h"
+#include "fakes/taskbar_fake.h"
 #include "support/installed_game.h"
 #include "support/temp_dir.h"
 
@@ -334,6 +335,106 @@ TEST_F(BuilderTest, DestroyingTheBuilderCancelsTheRunAndWaitsForIt) {
   // The run had ended by the time the destructor returned.
   EXPECT_EQ(LogFile().back(), "Construction annulée.");
   opener.join();
+}
+
+// A laptop left to build stays awake while the run goes, and may sleep again
+// once it has ended, however it ended.
+TEST_F(BuilderTest, TheMachineStaysAwakeWhileARunGoesHoweverItEnds) {
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool cancel;
+  } cases[] = {
+      {"cancelled", [] {}, true},
+      {"worker exception", [] { fake_files::Get().free_space_throws = true; }, false},
+      {"kit file missing", [&] { fs::remove(MakeTestLayout().sdk / L"bin" / L"kavrit.exe"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_files::Reset();
+    taskbar_fake::Reset();
+    c.arrange();
+    fake_files::Get().free_space_gate.Close();
+    Builder builder(MakeTestLayout());
+    builder.Start(check_, settings_);
+    if (c.cancel) {
+      fake_files::Get().free_space_gate.WaitForArrival();
+      EXPECT_EQ(taskbar_fake::Get().awake, std::vector<bool>{true}) << "awake while it runs";
+      builder.cancel_requested = true;
+    }
+    fake_files::Get().free_space_gate.Open();
+    const BuildState s = WaitUntilFinished(builder);
+    EXPECT_FALSE(s.succeeded);
+    // The worker says so after its last report: wait for it to be done.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (taskbar_fake::Get().awake.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(taskbar_fake::Get().awake, (std::vector<bool>{true, false}));
+  }
+}
+
+TEST(OverallFraction, WeighsEachStepByWhatItUsuallyTakes) {
+  using S = StepState;
+  const auto state = [](std::array<S, builder::kStepCount> steps, int current, float fraction) {
+    BuildState s;
+    s.steps = steps;
+    s.current_step = current;
+    s.fraction = fraction;
+    return s;
+  };
+  const struct {
+    const char* name;
+    BuildState s;
+    double expected;
+  } cases[] = {
+      {"not started", state({S::Pending, S::Pending, S::Pending, S::Pending, S::Pending, S::Pending}, 0, 0.0f), 0.0},
+      {"libraries half downloaded",
+       state({S::Done, S::Running, S::Pending, S::Pending, S::Pending, S::Pending}, 1, 0.5f), 9.5 / 100.0},
+      {"no percentage yet: the step counts nothing",
+       state({S::Done, S::Running, S::Pending, S::Pending, S::Pending, S::Pending}, 1, -1.0f), 2.0 / 100.0},
+      // Passed-by steps weigh nothing: the compilation is then almost all.
+      {"compiling a quarter, libraries and DLSS passed by",
+       state({S::Done, S::Skipped, S::Skipped, S::Done, S::Running, S::Pending}, 4, 0.25f), (5.0 + 18.75) / 83.0},
+      {"failed while compiling", state({S::Done, S::Done, S::Skipped, S::Done, S::Failed, S::Pending}, 4, 0.4f),
+       95.0 / 98.0},
+      {"all done", state({S::Done, S::Done, S::Done, S::Done, S::Done, S::Done}, 5, 1.0f), 1.0},
+      {"everything passed by", state({S::Skipped, S::Skipped, S::Skipped, S::Skipped, S::Skipped, S::Skipped}, 0, 0.0f),
+       0.0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(builder::OverallFraction(c.s), c.expected, 1e-9) << c.name;
+}
+
+// An estimate only once the compilation has a rate to judge from.
+TEST(RemainingSeconds, FromTheCompilationsOwnRateOnly) {
+  const auto compiling = [](double spent, float fraction) {
+    BuildState s;
+    s.steps[static_cast<size_t>(BuildStep::Compile)] = StepState::Running;
+    s.current_step = static_cast<std::int32_t>(BuildStep::Compile);
+    s.step_started = 100.0;
+    s.elapsed = 100.0 + spent;
+    s.fraction = fraction;
+    return s;
+  };
+  const struct {
+    const char* name;
+    BuildState s;
+    double expected;  // negative: none
+  } cases[] = {
+      {"a quarter in five minutes", compiling(300.0, 0.25f), 900.0 + 20.0},
+      {"too early", compiling(20.0, 0.25f), -1.0},
+      {"too little done", compiling(300.0, 0.02f), -1.0},
+      {"no count", compiling(300.0, -1.0f), -1.0},
+      {"all compiled", compiling(300.0, 1.0f), 20.0},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(builder::RemainingSeconds(c.s), c.expected, 1e-6) << c.name;
+
+  BuildState downloading = compiling(300.0, 0.5f);
+  downloading.current_step = static_cast<std::int32_t>(BuildStep::MsLibraries);
+  EXPECT_LT(builder::RemainingSeconds(downloading), 0.0);
+  BuildState ended = compiling(300.0, 0.5f);
+  ended.finished = true;
+  EXPECT_LT(builder::RemainingSeconds(ended), 0.0);
 }
 
 // The worker's filesystem calls can throw; that must end the run, not the

@@ -159,6 +159,14 @@ TEST(RunProcess, CancellingEndsTheToolAndItsChildren) {
   EXPECT_TRUE(ProcessGone(grandchild));
 }
 
+// A build of half an hour leaves the PC usable: the tool runs below normal
+// priority (and on Windows, what it starts inherits that, inside a job that
+// holds it there).
+TEST(RunProcess, ToolsRunBelowNormalPriority) {
+  EXPECT_THAT(RunRefkit(L"priority").lines(),
+              Contains("priority=" + std::to_string(BELOW_NORMAL_PRIORITY_CLASS)));
+}
+
 // The grandchild holds the pipe open, yet the run ends with the tool.
 TEST(RunProcess, BackgroundProcessLeftByTheToolDoesNotKeepItWaiting) {
   TempDir dir;

@@ -433,7 +433,7 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
   ASSERT_TRUE(DrawUntilFinished());
   const std::string message = "Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
                               WideToUtf8(ui_.layout.builder_log.generic_wstring()) + ".";
-  EXPECT_TRUE(harness_.Shows("La construction a échoué")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("L'installation de NVIDIA DLSS a échoué")) << harness_.AllText();
   const auto color = harness_.ColorOf(message);
   ASSERT_TRUE(color.has_value()) << harness_.AllText();
   EXPECT_TRUE(SameColor(*color, kError));

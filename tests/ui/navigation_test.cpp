@@ -354,6 +354,12 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
          builder_->Finish(false);
          ui_.page = Page::Build;
        }},
+      {"build failed, game installed", [&] {
+         RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+         ui_.page = Page::Home;  // opened afresh: the game is asked about
+         Frame();
+         ui_.page = Page::Build;
+       }},
   };
   std::vector<ImVec2> sizes = {ImVec2(640, 480), ImVec2(880, 680), ImVec2(1280, 800)};
   for (float width = 650.0f; width < 1280.0f; width += 30.0f) sizes.push_back(ImVec2(width, 700.0f));
@@ -370,6 +376,11 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
       for (const UiHarness::Widget& w : harness_.widgets()) {
         if (w.min.x >= edge - 1.0f) continue;  // the window's own scroll bar, beside the content
         EXPECT_LE(w.max.x, edge) << w.label;
+        // A button squeezed into what is left of its row would cut its label
+        // (one scrolled out of sight draws nothing).
+        const std::string visible = w.label.substr(0, w.label.find("##"));
+        const bool in_sight = w.min.y >= window->InnerClipRect.Min.y && w.max.y <= window->InnerClipRect.Max.y;
+        if (!visible.empty() && in_sight) EXPECT_TRUE(harness_.Shows(visible)) << visible;
       }
       for (const UiHarness::TextRun& run : harness_.texts()) {
         EXPECT_LE(run.right, edge) << run.text;

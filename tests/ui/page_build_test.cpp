@@ -124,28 +124,41 @@ TEST_F(PageBuildTest, StepRowsShowEachStateWithItsSuffixColourAndIcon) {
   EXPECT_FALSE(Contains(IconColors(*Line("Lecture du jeu dans ton ISO")), kError));
 }
 
-TEST_F(PageBuildTest, RunningShowsPercentageOrAnAnimatedBarAndCanBeCancelled) {
+// While it runs: one bar for the whole run, then what the step under way does
+// in French with its own percentage when it has one, and the tool's last
+// line, smaller, below.
+TEST_F(PageBuildTest, RunningShowsTheWholeRunAndTheStepUnderWay) {
+  constexpr const char* kCompiling = "Recompilation du code du jeu — l'étape la plus longue";
   const struct {
     float fraction;
-    const char* overlay;  // null: none
-  } cases[] = {{0.427f, "42 %"}, {0.999f, "99 %"}, {1.0f, "100 %"}, {0.0f, "0 %"}, {-1.0f, nullptr}};
+    const char* step_percentage;  // null: none
+  } cases[] = {{0.427f, " (42 %)"}, {0.999f, " (99 %)"}, {1.0f, " (100 %)"}, {0.0f, " (0 %)"}, {-1.0f, nullptr}};
+  for (BuildStep step : {BuildStep::ReadGame, BuildStep::MsLibraries, BuildStep::Configure}) {
+    B().SetStep(step, StepState::Done);
+  }
+  B().SetStep(BuildStep::Dlss, StepState::Skipped);
   B().SetStep(BuildStep::Compile, StepState::Running);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fraction);
-    B().SetDetail("[5/12] Compilation de kelb2.cpp", c.fraction);
+    B().SetDetail("  [5/12] Compilation de kelb2.cpp", c.fraction);
     Frame();
     EXPECT_TRUE(harness_.Shows("Construction du jeu"));
     EXPECT_TRUE(harness_.Shows("Compte 10 à 30 minutes selon ton processeur. Tu peux réduire la fenêtre, mais ne la "
                                "ferme pas."));
-    if (c.overlay) {
-      EXPECT_NE(Line(c.overlay), nullptr) << harness_.AllText();
-    } else {
-      EXPECT_EQ(harness_.AllText().find('%'), std::string::npos) << harness_.AllText();
-    }
-    const auto detail = harness_.ColorOf("— [5/12] Compilation de kelb2.cpp");
-    ASSERT_TRUE(detail.has_value()) << harness_.AllText();
-    EXPECT_TRUE(SameColor(*detail, kSecondaryText));
+    const int overall = static_cast<int>(100.0 * builder::OverallFraction(B().Progress()));
+    EXPECT_NE(Line(std::to_string(overall) + " %"), nullptr) << harness_.AllText();
+    const std::string activity = std::string(kCompiling) + (c.step_percentage ? c.step_percentage : "");
+    const UiHarness::TextRun* line = Line(activity);
+    ASSERT_NE(line, nullptr) << harness_.AllText();
+    EXPECT_TRUE(SameColor(line->color, kStepRunning));
+    const UiHarness::TextRun* detail = Line("[5/12] Compilation de kelb2.cpp");
+    ASSERT_NE(detail, nullptr) << harness_.AllText();
+    EXPECT_TRUE(SameColor(detail->color, kSecondaryText));
+    EXPECT_LT(detail->size, line->size);
+    EXPECT_GT(detail->pos.y, line->pos.y);
   }
+  // Not yet a rate to judge from: no estimate.
+  EXPECT_FALSE(harness_.Shows("restante"));
   EXPECT_EQ(harness_.Find("Réessayer"), nullptr);
   EXPECT_EQ(harness_.Find("JOUER"), nullptr);
 
@@ -344,6 +357,17 @@ TEST_F(PageBuildTest, StatusLinesStayOnTheirPage) {
   Frame();
   ASSERT_TRUE(Click("Copier le rapport"));
   ASSERT_TRUE(harness_.Shows(kReportCopied)) << harness_.AllText();
+  // Nor is it said of the next run, on the same page.
+  ui_.iso_path = ui_.settings.iso;
+  ui_.iso_check.emplace();
+  ui_.iso_check->ok = true;
+  ui_.iso_check->xex.assign(64, 0x5A);
+  ASSERT_TRUE(Click("Réessayer"));
+  WaitUntilFinished();
+  Frame();
+  Frame();
+  EXPECT_FALSE(harness_.Shows(kReportCopied)) << harness_.AllText();
+  ASSERT_TRUE(Click("Copier le rapport"));
   ASSERT_TRUE(Click("Retour"));
   ASSERT_EQ(ui_.page, Page::Iso);
   Frame();

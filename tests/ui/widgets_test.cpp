@@ -97,6 +97,35 @@ TEST_F(WidgetsTest, AnUntickedBoxIsVisible) {
   EXPECT_GE(best, 3.0);
 }
 
+TEST(FormatRemaining, InMinutesThenHours) {
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {
+      {0.0, "moins d'une minute restante"},   {59.0, "moins d'une minute restante"},
+      {60.0, "environ 1 min restantes"},      {749.0, "environ 12 min restantes"},
+      {3599.0, "environ 1 h 00 restantes"},   {3900.0, "environ 1 h 05 restantes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatRemaining(c.seconds), c.text) << c.seconds;
+}
+
+// A new reckoning moves the estimate by at most a minute beyond the time
+// that passed, whatever it says.
+TEST(SteadyEstimate, NeverJumpsByMoreThanAMinute) {
+  EXPECT_EQ(SteadyEstimate(-1.0, 0.0, 700.0), 700.0);  // the first one is taken as it is
+  EXPECT_EQ(SteadyEstimate(700.0, 1.0, 705.0), 705.0);
+  EXPECT_EQ(SteadyEstimate(700.0, 1.0, 2000.0), 759.0);
+  EXPECT_EQ(SteadyEstimate(700.0, 1.0, 10.0), 639.0);
+  EXPECT_EQ(SteadyEstimate(30.0, 1.0, 0.0), 0.0);
+  // Shown second after second, a reckoning that swings about moves it calmly.
+  double shown = 600.0;
+  for (int second = 1; second <= 20; ++second) {
+    const double next = SteadyEstimate(shown, 1.0, second % 2 ? 100.0 : 1200.0);
+    EXPECT_LE(std::fabs(next - (shown - 1.0)), 60.0);
+    shown = next;
+  }
+}
+
 TEST_F(WidgetsTest, ParagraphsWrapAndKeepTheirColour) {
   const std::string text =
       "Le jeu est construit sur ton PC à partir de TON disque Xbox 360 : aucun fichier du jeu n'est fourni. "

@@ -13,6 +13,8 @@
 //   rewrite=N        redraw one line N times with lone carriage returns
 //   env | args | cwd print the environment, the arguments, the current folder
 //   sleep=MS         wait
+//   work=N           keep a core busy for N million rounds, print "work=" and the result
+//   priority         print "priority=" and the process's priority class (a number)
 //   pidfile=PATH     where the next grandchild writes "<own pid> <grandchild pid>"
 //   grandchild=MS    start a copy that holds the output pipe for MS and outlives us
 //   fail-manifest=V  (xwin) fail when asked for manifest version V
@@ -229,6 +231,18 @@ void StartGrandchild(const std::wstring& milliseconds, const std::wstring& pid_f
   CloseHandle(process.hProcess);
 }
 
+// Computing without end for `rounds` million rounds, as a compiler keeps a
+// core busy; the result is printed so that none of it can be left out.
+unsigned long long Work(unsigned long long rounds) {
+  unsigned long long x = 88172645463325252ull;
+  for (unsigned long long i = 0; i < rounds * 1000000ull; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  return x;
+}
+
 void RunActions(const std::wstring& script, const std::vector<std::wstring>& args, Options& options) {
   for (const std::wstring& action : Split(script, L';')) {
     const size_t equals = action.find(L'=');
@@ -253,6 +267,10 @@ void RunActions(const std::wstring& script, const std::vector<std::wstring>& arg
       Out("cwd=" + Utf8(std::wstring_view(buffer, n)) + "\n");
     } else if (verb == L"sleep") {
       Sleep(static_cast<DWORD>(Number(value)));
+    } else if (verb == L"work") {
+      Out("work=" + std::to_string(Work(Number(value))) + "\n");
+    } else if (verb == L"priority") {
+      Out("priority=" + std::to_string(GetPriorityClass(GetCurrentProcess())) + "\n");
     } else if (verb == L"pidfile") {
       options.pid_file = value;
     } else if (verb == L"grandchild") {
