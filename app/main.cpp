@@ -178,9 +178,9 @@ void StartUi(Ui& ui, HWND hwnd) {
 void RunFrameLoop(Ui& ui, HWND hwnd) {
   FramePacing pacing;
   RunSignals run_signals;
-  // The first page is drawn without waiting for input: the window's showing
-  // may leave no message in the queue (UpdateWindow paints it directly), and
-  // under Wine the window then stayed black until the pointer crossed it.
+  // The first page is drawn again at once, now that the window shows: the
+  // showing may leave no message in the queue, and under Wine a frame drawn
+  // while hidden is not kept.
   pacing.last_message = Seconds();
   std::optional<std::uint32_t> pad_packet;
   bool was_busy = false;
@@ -245,8 +245,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   CreateRenderTarget();
   DragAcceptFiles(hwnd, TRUE);
-  ShowWindow(hwnd, SW_SHOWDEFAULT);
-  UpdateWindow(hwnd);
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -264,6 +262,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   builder::Builder builder(ui.layout);
   ui.builder = &builder;
 
+  // Shown only once everything above is ready and a first frame is drawn:
+  // never a black or white window while fonts load and the kit is checked.
+  DrawFrame(ui);
+  ShowWindow(hwnd, SW_SHOWDEFAULT);
   RunFrameLoop(ui, hwnd);
 
   // The worker starts stopping while the rest shuts down; destroying the

@@ -12,6 +12,10 @@
 //   walk_probe gone TITLE
 //       waits until no window has that title any more (a dialog has closed
 //       and its owner runs again).
+//   walk_probe first TITLE SECONDS FILE.png
+//       watches for the window to show, then reads it as often as it can for
+//       SECONDS: fails, saving that picture, when one reading is one colour
+//       all over (a window shown before it was drawn).
 //   walk_probe size TITLE WIDTH HEIGHT
 //       gives the window's client area that size, as a person dragging its
 //       border would (a resize from the X side alone goes unseen by Wine).
@@ -113,6 +117,34 @@ int Settle(const std::wstring& title, const std::wstring& file, const std::wstri
   }
 }
 
+int First(const std::wstring& title, int seconds, const std::wstring& file) {
+  const auto deadline = Clock::now() + 60s;
+  HWND hwnd = nullptr;
+  while (!(hwnd = FindWindowByTitle(title)) && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  if (!hwnd) {
+    std::fprintf(stderr, "walk_probe: no window titled \"%ls\"\n", title.c_str());
+    return 1;
+  }
+  const auto shown = Clock::now();
+  const auto end = shown + std::chrono::seconds(seconds);
+  int readings = 0;
+  int uniform = 0;
+  double last_uniform_ms = 0.0;
+  for (; Clock::now() < end; ++readings) {
+    const Image image = CaptureClientArea(hwnd);
+    if (image.bgra.empty() || !Uniform(image)) continue;
+    if (uniform++ == 0) SavePng(image, file);
+    last_uniform_ms = std::chrono::duration<double, std::milli>(Clock::now() - shown).count();
+  }
+  if (uniform == 0) {
+    std::printf("walk_probe: %d readings of \"%ls\" from its showing, none of one colour\n", readings, title.c_str());
+    return 0;
+  }
+  std::fprintf(stderr, "walk_probe: \"%ls\": %d of %d readings of one colour all over, the last %.0f ms after its showing\n",
+               title.c_str(), uniform, readings, last_uniform_ms);
+  return 1;
+}
+
 int Gone(const std::wstring& title) {
   const auto deadline = Clock::now() + 60s;
   while (FindWindowByTitle(title, false)) {
@@ -152,10 +184,13 @@ int wmain(int argc, wchar_t** argv) {
     code = Settle(argv[2], argv[3], argc == 5 ? argv[4] : L"");
   } else if (command == L"gone" && argc == 3) {
     code = Gone(argv[2]);
+  } else if (command == L"first" && argc == 5) {
+    code = First(argv[2], _wtoi(argv[3]), argv[4]);
   } else if (command == L"size" && argc == 5) {
     code = Size(argv[2], _wtoi(argv[3]), _wtoi(argv[4]));
   } else {
-    std::fprintf(stderr, "usage: walk_probe shot TITLE FILE.png | settle TITLE FILE.png [BEFORE.png] | gone TITLE | size TITLE W H\n");
+    std::fprintf(stderr, "usage: walk_probe shot TITLE FILE.png | settle TITLE FILE.png [BEFORE.png] | gone TITLE | "
+                 "first TITLE SECONDS FILE.png | size TITLE W H\n");
   }
   CoUninitialize();
   return code;

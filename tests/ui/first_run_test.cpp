@@ -462,7 +462,28 @@ struct StopCase {
 };
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
-class FirstRunStopTest : public FirstRunTest, public ::testing::WithParamInterface<StopCase> {};
+class FirstRunStopTest : public FirstRunTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  // "Continuer" on an accepted disc, the recompiler steered as the case says,
+  // and the build drawn to its end; "Annuler" then "Arrêter" once it
+  // compiles, when the case stops it. True when it was stopped.
+  bool BuildUntilItEnds() {
+    const StopCase& c = GetParam();
+    Steer(L"REFKIT_KAVRIT", c.compile);
+    EXPECT_TRUE(Click("Continuer"));
+    EXPECT_EQ(ui_.page, Page::Build);
+    bool cancelled = false;
+    EXPECT_TRUE(DrawUntilFinished([&] {
+      if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
+      // Asked once, and stopped.
+      ASSERT_TRUE(Click("Annuler"));
+      Frame();
+      ASSERT_TRUE(Click("Arrêter"));
+      cancelled = true;
+    })) << "the build did not end";
+    return cancelled;
+  }
+};
 
 // A compilation that fails or is cancelled leaves no game; the page says so
 // with the log open, and "Réessayer" (or, after a stop, "Relancer la
@@ -479,19 +500,9 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   ChooseReferenceDisc();
   if (HasFatalFailure()) return;
 
-  Steer(L"REFKIT_KAVRIT", c.compile);
-  ASSERT_TRUE(Click("Continuer"));
-  ASSERT_EQ(ui_.page, Page::Build);
   const auto started = std::chrono::steady_clock::now();
-  bool cancelled = false;
-  ASSERT_TRUE(DrawUntilFinished([&] {
-    if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
-    // Asked once, and stopped.
-    ASSERT_TRUE(Click("Annuler"));
-    Frame();
-    ASSERT_TRUE(Click("Arrêter"));
-    cancelled = true;
-  }));
+  const bool cancelled = BuildUntilItEnds();
+  if (HasFailure()) return;
   // The compiler was stopped, not waited for.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_EQ(cancelled, c.cancel);
@@ -549,17 +560,8 @@ TEST_P(FirstRunStopTest, ARebuildFromAnotherImageThatStopsKeepsTheInstalledOne) 
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   ASSERT_TRUE(Click("Continuer quand même"));
-  Steer(L"REFKIT_KAVRIT", c.compile);
-  ASSERT_TRUE(Click("Continuer"));
-  ASSERT_EQ(ui_.page, Page::Build);
-  bool cancelled = false;
-  ASSERT_TRUE(DrawUntilFinished([&] {
-    if (!c.cancel || cancelled || StepRows()[static_cast<size_t>(BuildStep::Compile)] != Row::Running) return;
-    ASSERT_TRUE(Click("Annuler"));
-    Frame();
-    ASSERT_TRUE(Click("Arrêter"));
-    cancelled = true;
-  }));
+  EXPECT_EQ(BuildUntilItEnds(), c.cancel);
+  if (HasFailure()) return;
   ASSERT_TRUE(harness_.Shows(c.title)) << harness_.AllText();
 
   ExpectGameGetsImage("JOUER", installed, other);

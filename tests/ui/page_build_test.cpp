@@ -85,6 +85,16 @@ class PageBuildTest : public PageTest {
     return false;
   }
 
+  // A run that failed after 2000 lines, drawn: its log, open, shows the end.
+  void FailAfterALongLog() {
+    LogLines(1, 2000);
+    B().Fail("Échec.");
+    B().Finish(false);
+    Frame();
+    Frame();
+    ASSERT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  }
+
   ImGuiWindow* LogWindow() const {
     for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
       if (w->ParentWindow && std::string(w->Name).find("/log_") != std::string::npos && w->Active) return w;
@@ -451,12 +461,8 @@ TEST_F(PageBuildTest, SuccessTakesUpWhatTheBuildRecordedAndLeadsHome) {
 // Only the visible lines are laid out, the view follows the tail, and the
 // user scrolling up stops it until they come back to the bottom.
 TEST_F(PageBuildTest, LogFollowsTheTailUntilScrolledUp) {
-  LogLines(1, 2000);
-  B().Fail("Échec.");
-  B().Finish(false);
-  Frame();
-  Frame();
-  ASSERT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  FailAfterALongLog();
+  if (HasFatalFailure()) return;
   EXPECT_EQ(Line("ligne 1"), nullptr);
   ImGuiWindow* log = LogWindow();
   ASSERT_NE(log, nullptr);
@@ -488,12 +494,8 @@ TEST_F(PageBuildTest, LogFollowsTheTailUntilScrolledUp) {
 // user scrolled to, whatever else changes on the page or the window.
 TEST_F(PageBuildTest, TheLogStaysWhereTheUserLeftIt) {
   RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
-  LogLines(1, 2000);
-  B().Fail("Échec.");
-  B().Finish(false);
-  Frame();
-  Frame();
-  ASSERT_NE(Line("ligne 2000"), nullptr) << harness_.AllText();
+  FailAfterALongLog();
+  if (HasFatalFailure()) return;
   const std::function<void()> changes[] = {
       [&] { ImGui::GetIO().DisplaySize = ImVec2(640, 480); },
       [&] { ImGui::GetIO().DisplaySize = ImVec2(1280, 800); },
