@@ -192,7 +192,7 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
     if (TakeWindowEvents(ui, hwnd)) continue;
 
     // The taskbar button says how the build goes, above all while minimised.
-    FollowRun(run_signals, *ui.builder, hwnd, GetForegroundWindow() == hwnd, now);
+    FollowRun(run_signals, *ui.builder, hwnd, GetForegroundWindow() == hwnd && !IsIconic(hwnd), now);
     // Minimised, nothing is seen: the build goes on by itself.
     if (IsIconic(hwnd)) {
       WaitForMessage(ui.builder->running.load() ? static_cast<DWORD>(kRunSignalsPeriod * 1000.0) : INFINITE);

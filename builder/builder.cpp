@@ -85,6 +85,7 @@ void Builder::StartDlssOnly(const Settings& settings) { StartRun({}, settings, t
 void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only) {
   if (running) return;
   if (worker.joinable()) worker.join();
+  ++runs_started;
   layout = MakeLayout(layout.root, settings);
   {
     std::lock_guard lock(log_mutex);

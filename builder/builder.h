@@ -115,6 +115,9 @@ class Builder {
   // ("Annuler", closing the window) and lowered only by a start.
   std::atomic<bool> running{false};
   std::atomic<bool> cancel_requested{false};
+  // Raised by every start: a run that begins and ends between two looks at
+  // `running` is still seen.
+  std::atomic<std::uint32_t> runs_started{0};
 
  private:
   friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly

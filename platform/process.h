@@ -23,9 +23,9 @@ struct ProcessResult {
 };
 
 // Runs args[0] (a full path, or a bare name Windows looks up itself), and
-// whatever it starts, below normal priority, with the other arguments, in `working_dir` (the launcher's own when empty), with
-// exactly `environment_block` ("NAME=value\0...\0\0", as CreateProcessW takes
-// it). `on_output` is called on a reader thread. `cancel` is looked at every
+// whatever it starts, below normal priority, with the other arguments, in
+// `working_dir` (the launcher's own when empty), with exactly
+// `environment_block` ("NAME=value\0...\0\0", as CreateProcessW takes it). `on_output` is called on a reader thread. `cancel` is looked at every
 // 100 ms. Returns once the child has ended and every handle is closed.
 ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                          const std::wstring& environment_block, const OutputCallback& on_output,

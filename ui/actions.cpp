@@ -73,6 +73,7 @@ std::filesystem::path IsoPickerStart(const Ui& ui) {
 void StartBuild(Ui& ui) {
   ui.build_results_taken = false;
   ui.status = {};  // what was said of the last run is not said of this one
+  ui.remaining_shown = -1.0;
   // The installed game keeps the image it was built from until a build from
   // another one succeeds (and records it): a failed or stopped one leaves it
   // playable as it was.
@@ -95,6 +96,7 @@ void ContinueAfterDisc(Ui& ui) {
 void StartDlssOnlyRun(Ui& ui, bool add) {
   ui.build_results_taken = false;
   ui.status = {};
+  ui.remaining_shown = -1.0;
   ui.dlss_only_adds = add;
   // The run records what the game folder ends up holding, whatever it asked.
   Settings run = ui.settings;

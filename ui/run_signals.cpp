@@ -17,12 +17,17 @@ void Show(RunSignals& signals, HWND window, TaskbarState state, double fraction)
 }  // namespace
 
 void FollowRun(RunSignals& signals, const builder::Builder& builder, HWND window, bool in_front, double now) {
+  // Read before `running`: a run that starts meanwhile is then seen twice,
+  // never missed.
+  const std::uint32_t runs = builder.runs_started.load();
   const bool running = builder.running.load();
-  const bool changed = running != signals.was_running;
+  const bool new_run = runs != signals.runs_seen;
+  const bool changed = running != signals.was_running || new_run;
   if (!changed && !running) return;
   if (!changed && now - signals.asked_at < kRunSignalsPeriod) return;
   signals.asked_at = now;
   signals.was_running = running;
+  signals.runs_seen = runs;
 
   const builder::BuildState s = builder.Progress();
   if (running) {
@@ -31,6 +36,7 @@ void FollowRun(RunSignals& signals, const builder::Builder& builder, HWND window
   }
   // Ended: a failure stays red where it stopped until the next run.
   const bool failed = s.finished && !s.succeeded && !s.cancelled;
-  Show(signals, window, failed ? TaskbarState::Error : TaskbarState::None, signals.fraction);
+  Show(signals, window, failed ? TaskbarState::Error : TaskbarState::None,
+       new_run ? builder::OverallFraction(s) : signals.fraction);
   if (s.finished && !in_front) FlashUntilSeen(window);
 }

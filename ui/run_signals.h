@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/taskbar.h"
 
 namespace builder {
@@ -16,7 +18,8 @@ struct RunSignals {
   TaskbarState shown = TaskbarState::None;
   double fraction = 0.0;      // as last shown
   bool was_running = false;
-  double asked_at = -1.0e9;   // seconds, the caller's clock
+  std::uint32_t runs_seen = 0;  // Builder::runs_started when last asked
+  double asked_at = -1.0e9;     // seconds, the caller's clock
 };
 
 // The frame loop asks this often while a run goes, drawn or not: a minimised

@@ -255,9 +255,11 @@ std::string FormatRemaining(double seconds) {
 
 double SteadyEstimate(double shown, double elapsed, double raw) {
   if (shown < 0.0) return raw;
-  constexpr double kLargestStep = 60.0;
+  // A minute per second, however long the page went undrawn (a minimised
+  // window): back in sight, it is right at once.
+  const double largest_step = 60.0 * std::max(1.0, elapsed);
   const double expected = shown - elapsed;
-  return std::max(0.0, std::clamp(raw, expected - kLargestStep, expected + kLargestStep));
+  return std::max(0.0, std::clamp(raw, expected - largest_step, expected + largest_step));
 }
 
 std::string FormatGigabytes(std::uint64_t bytes) {

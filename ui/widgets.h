@@ -92,7 +92,8 @@ std::string FormatRemaining(double seconds);
 
 // The next remaining-time estimate to show, `elapsed` seconds after the last
 // one (`shown`; negative: none yet): the new reckoning `raw`, kept within a
-// minute of where the last one would be by now, so that it never jumps about.
+// minute per second passed of where the last one would be by now, so that it
+// never jumps about.
 double SteadyEstimate(double shown, double elapsed, double raw);
 
 // "73,1 Go": bytes in gibibytes with one decimal, written the French way.

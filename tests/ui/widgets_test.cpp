@@ -117,6 +117,8 @@ TEST(SteadyEstimate, NeverJumpsByMoreThanAMinute) {
   EXPECT_EQ(SteadyEstimate(700.0, 1.0, 2000.0), 759.0);
   EXPECT_EQ(SteadyEstimate(700.0, 1.0, 10.0), 639.0);
   EXPECT_EQ(SteadyEstimate(30.0, 1.0, 0.0), 0.0);
+  // Back from ten minutes out of sight: the new reckoning at once.
+  EXPECT_EQ(SteadyEstimate(700.0, 600.0, 300.0), 300.0);
   // Shown second after second, a reckoning that swings about moves it calmly.
   double shown = 600.0;
   for (int second = 1; second <= 20; ++second) {
