@@ -82,7 +82,13 @@ start() {
   fi
   (cd "$app" && REFKIT_KAVRIT="sleep=600000" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
   launcher_pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
+  # Searched again when xdotool stops on a window that vanished meanwhile.
+  window=
+  for _ in $(seq 60); do
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
+    [[ -n $window ]] && break
+    sleep 0.5
+  done
   pointer_away
   xdotool windowfocus --sync "$window"
   sleep 3

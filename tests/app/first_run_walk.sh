@@ -137,13 +137,27 @@ wait_for() {
   done
 }
 
+# visible_window SECONDS NAME_PATTERN: the X id of the first visible window
+# whose name matches, waiting for it. xdotool gives up with an X error when a
+# window it is looking at vanishes meanwhile, which Wine's short-lived windows
+# do while a program starts: the search is then made again.
+visible_window() {
+  local deadline=$((SECONDS + $1)) found
+  while ((SECONDS < deadline)); do
+    found=$(timeout $((deadline - SECONDS + 1)) xdotool search --sync --onlyvisible --name "$2" 2>/dev/null | head -n 1) || true
+    [[ -n $found ]] && { echo "$found"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
+
 # start_launcher NAME=VALUE...: starts the launcher from the walk's folder
 # with these variables for the kit's programs, and gives its window the
 # keyboard; the pointer stays off the window, so that nothing shows as hovered.
 start_launcher() {
   (cd "$work" && exec env "$@" wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1) &
   launcher_pid=$!
-  window=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1) ||
+  window=$(visible_window 60 "^$title\$") ||
     fail "no window titled \"$title\""
   read -r screen_width screen_height < <(xdotool getdisplaygeometry)
   xdotool mousemove $((screen_width - 1)) $((screen_height - 1))
@@ -185,7 +199,7 @@ wait_for 30 "the settings file" test -f "$settings_file"
 settle 02-iso
 keys Return
 dialog_title="Choisis l'ISO de ton Kelb 2 (Xbox 360)"
-dialog=$(timeout 30 xdotool search --sync --onlyvisible --name "^Choisis l.ISO de ton Kelb 2" | head -n 1) ||
+dialog=$(visible_window 30 "^Choisis l.ISO de ton Kelb 2") ||
   fail "the file dialog did not open"
 wine "$probe" shot "$dialog_title" "$shot_dir_windows\\walk-03-fichier.png" </dev/null ||
   fail "no picture of the file dialog"
