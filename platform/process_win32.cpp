@@ -118,9 +118,7 @@ bool CreateSuspended(const std::vector<std::wstring>& args, const std::filesyste
   std::wstring block = environment_block;
   const BOOL created = CreateProcessW(
       nullptr, command_line.data(), nullptr, nullptr, TRUE,
-      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT |
-          BELOW_NORMAL_PRIORITY_CLASS,
-      block.data(),
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, block.data(),
       working_dir.empty() ? nullptr : working_dir.c_str(), &startup.StartupInfo, &process);
   if (!created) error = {"CreateProcessW", GetLastError()};
   DeleteProcThreadAttributeList(startup.lpAttributeList);
@@ -150,8 +148,9 @@ bool StartChild(const std::vector<std::wstring>& args, const std::filesystem::pa
   }
   // Assigned while still suspended, so every process it starts is in the job.
   if (child.job) AssignProcessToJobObject(child.job, process.hProcess);
-  // Said again to the process itself: Wine honours neither the creation flag
-  // nor the job's class (nor, there, do the tool's own children inherit it).
+  // Set on the process itself as well, before it runs: Wine does not apply the
+  // job's class (nor, there, do the tool's own children inherit it), and a
+  // tool may run without a job.
   SetPriorityClass(process.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);

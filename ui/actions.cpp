@@ -70,10 +70,20 @@ std::filesystem::path IsoPickerStart(const Ui& ui) {
   return {};
 }
 
-void StartBuild(Ui& ui) {
+namespace {
+
+// What the build page keeps of a run is for that run only: the next one
+// starts without the last one's results, status line or time estimate.
+void ForgetLastRun(Ui& ui) {
   ui.build_results_taken = false;
-  ui.status = {};  // what was said of the last run is not said of this one
+  ui.status = {};
   ui.remaining_shown = -1.0;
+}
+
+}  // namespace
+
+void StartBuild(Ui& ui) {
+  ForgetLastRun(ui);
   // The installed game keeps the image it was built from until a build from
   // another one succeeds (and records it): a failed or stopped one leaves it
   // playable as it was.
@@ -94,9 +104,7 @@ void ContinueAfterDisc(Ui& ui) {
 }
 
 void StartDlssOnlyRun(Ui& ui, bool add) {
-  ui.build_results_taken = false;
-  ui.status = {};
-  ui.remaining_shown = -1.0;
+  ForgetLastRun(ui);
   ui.dlss_only_adds = add;
   // The run records what the game folder ends up holding, whatever it asked.
   Settings run = ui.settings;

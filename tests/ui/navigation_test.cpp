@@ -27,6 +27,13 @@ class NavigationTest : public PageTest {
     ui_.iso_check = disc::CheckIso(image);
   }
   void Press(ImGuiKey key) { harness_.Press(key, ui_); }
+  // A launcher as it starts, for the next case of a table: a run a press
+  // may have started ends first.
+  void Afresh() {
+    builder_.reset();
+    ui_ = Ui{};
+    SetUp();
+  }
 };
 
 struct PageCase {
@@ -218,8 +225,7 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
   for (const auto& input : inputs) {
     for (const auto& state : states) {
       SCOPED_TRACE(std::string(state.name) + " / " + input.name);
-      ui_ = Ui{};
-      SetUp();
+      Afresh();
       state.open();
       const Page page = ui_.page;
       Frame();
@@ -238,7 +244,6 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
       harness_.Press(input.move, ui_);
       EXPECT_FALSE(harness_.FocusedLabel().empty()) << "nothing took the focus\n" << harness_.AllText();
       EXPECT_FALSE(harness_.Press(input.press, ui_).empty()) << "the press acted on nothing\n" << harness_.AllText();
-      builder_.reset();  // a run the press may have started ends before the next case
     }
   }
 }
@@ -285,14 +290,12 @@ TEST_F(NavigationTest, MainActionsLookPrimary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ui_ = Ui{};
-    SetUp();
+    Afresh();
     c.open();
     Frame();
     Frame();
     for (const char* label : c.primary) EXPECT_TRUE(looks_primary(label)) << label << "\n" << harness_.AllText();
     for (const char* label : c.not_primary) EXPECT_FALSE(looks_primary(label)) << label;
-    builder_.reset();
   }
 }
 
