@@ -78,9 +78,17 @@ Builder::~Builder() {
   CloseLog(log_file);
 }
 
-void Builder::Start(const disc::IsoCheck& check, const Settings& settings) { StartRun(check.xex, settings, false); }
+void Builder::Start(const disc::IsoCheck& check, const Settings& settings) {
+  if (running) return;
+  untested_disc = check.known == nullptr;
+  StartRun(check.xex, settings, false);
+}
 
-void Builder::StartDlssOnly(const Settings& settings) { StartRun({}, settings, true); }
+void Builder::StartDlssOnly(const Settings& settings) {
+  if (running) return;
+  untested_disc = false;
+  StartRun({}, settings, true);
+}
 
 void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only) {
   if (running) return;
@@ -98,6 +106,7 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
     std::lock_guard lock(mutex);
     state = BuildState{};
     log_tail.clear();
+    failure_facts = FailureFacts{};
     started_at = Now();
   }
   cancel_requested = false;
@@ -193,7 +202,41 @@ void Builder::Fail(std::string_view message) {
   if (!state.log_failure.empty()) state.error += " " + state.log_failure;
 }
 
+void Builder::NoteSystemError(const std::error_code& ec) {
+  failure_facts.system_error = static_cast<std::uint32_t>(ec.value());
+}
+
+void Builder::AdviseOnFailure() noexcept {
+  try {
+    FailureContext context;
+    {
+      std::lock_guard lock(mutex);
+      const auto step = static_cast<BuildStep>(state.current_step);
+      context.downloading = step == BuildStep::MsLibraries || step == BuildStep::Dlss;
+      context.compiling = step == BuildStep::Compile;
+      context.error = state.error;
+    }
+    context.untested_disc = untested_disc;
+    context.folder = PathText(layout.game);
+    context.space_needed = kGameSpaceNeededText;
+    context.space_needed_bytes = kGameSpaceNeeded;
+    try {
+      context.free_bytes = FreeSpace(layout.game);
+    } catch (...) {
+      // Unknown: the advice then does without the figure.
+    }
+    FailureAdvice advice = AdviseFailure(failure_facts, context);
+    if (advice.kind == FailureKind::Unknown) return;
+    Log("CONSEIL : " + advice.happened + " " + advice.to_do);
+    std::lock_guard lock(mutex);
+    state.advice = std::move(advice);
+  } catch (...) {
+    // Out of memory: the step's own sentence has to do.
+  }
+}
+
 void Builder::Finish(bool succeeded) {
+  if (!succeeded && !cancel_requested) AdviseOnFailure();
   // The whole log is on disk before anyone learns that the run is over.
   std::string log_failure;
   {
@@ -271,7 +314,7 @@ void Builder::EndRunAfterException(std::exception_ptr error) noexcept {
     FailRun("Erreur inattendue : " + ExceptionText(error));
   } catch (...) {
     // Even the report failed (out of memory): the run still has to end, or
-    // the page would wait for it forever. Finish allocates nothing.
+    // the page would wait for it forever. Finish lets nothing escape.
     Finish(false);
   }
 }
@@ -306,8 +349,9 @@ void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool
     } else {
       if (CheckCancelled()) return;
       // DLSS is optional: the download's failure must not become the
-      // build's error.
+      // build's error, nor its advice.
       ForgetError();
+      failure_facts = FailureFacts{};
       Log("NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.");
       SetStep(BuildStep::Dlss, StepState::Failed);
     }

@@ -12,9 +12,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "builder/failure_advice.h"
 #include "builder/log_file.h"
 #include "builder/staged_install.h"
 #include "config/layout.h"
@@ -51,6 +53,7 @@ struct BuildState {
   bool succeeded = false;
   bool cancelled = false;
   std::string error;     // the last Fail's message
+  FailureAdvice advice;  // of a failed run that was not stopped: what happened, what to do
   std::string notice;    // what went wrong in a run that still succeeded, said once on its page
   std::string log_failure;  // why builder.log is missing lines, said once; "" while it is written
   double elapsed = 0.0;  // seconds; live while running
@@ -93,8 +96,11 @@ class Builder {
   // Logs "ERREUR : " + message, marks the current step Failed and keeps the
   // message as the run's error. The run ends with Finish(false) after it.
   void Fail(std::string_view message);
-  // Ends the run; called exactly once per run, as its last action.
+  // Ends the run; called exactly once per run, as its last action. A failure
+  // gets its advice first.
   void Finish(bool succeeded);
+  // A file operation's failure, for the advice (a full disk, an antivirus).
+  void NoteSystemError(const std::error_code& ec);
   // When cancellation was asked for: logs it, ends the run, returns true.
   bool CheckCancelled();
 
@@ -129,6 +135,8 @@ class Builder {
   void RunDlssOnly(Settings& settings);
   bool CheckBeforeFirstStep();
   void EndRunAfterException(std::exception_ptr error) noexcept;
+  // Judges what the failure's facts say, logs it and keeps it in the state.
+  void AdviseOnFailure() noexcept;
 
   // The steps; each ends the run itself on failure and returns false.
   bool ReadGame(const std::vector<std::uint8_t>& xex, const std::string& sha1);
@@ -170,6 +178,8 @@ class Builder {
   std::string NewLogFailure() noexcept;
 
   Layout layout;
+  bool untested_disc = false;   // the run's disc is of a version nobody tested
+  FailureFacts failure_facts;   // worker thread only; reset by every tool run
   InstallFileOps install_ops;  // the real copy and rename, except in tests
   std::thread worker;
 

@@ -1,6 +1,8 @@
 // Builder::RunTool: one external program of the build, its command line and
 // output in the log, its failure in French.
 
+#include <deque>
+
 #include "builder/builder.h"
 #include "builder/tool_env.h"
 #include "builder/tool_output.h"
@@ -9,16 +11,31 @@
 
 namespace builder {
 
+namespace {
+
+bool IsInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  const std::filesystem::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
+  return !relative.empty() && *relative.begin() != L"..";
+}
+
+}  // namespace
+
 bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                       bool progress) {
   Log("> " + WideToUtf8(QuoteCommandLine(args)));
   // On disk before the tool runs, however long it stays silent.
   FlushLogFile();
 
+  // What a failure is judged by: this tool's, not an earlier one's.
+  failure_facts = FailureFacts{};
+  std::deque<std::string> last_lines;
+
   // Runs on the reader thread; Log and SetDetail take the lock themselves.
   NinjaFailure failure;
-  const LineCallback on_line = [this, progress, &failure](std::string_view line) {
+  const LineCallback on_line = [this, progress, &failure, &last_lines](std::string_view line) {
     Log(line);
+    last_lines.emplace_back(line);
+    if (last_lines.size() > kFailureOutputLines) last_lines.pop_front();
     if (!progress) return;
     NoteNinjaLine(failure, line);
     std::string detail;
@@ -38,6 +55,14 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   const ProcessResult result =
       RunProcess(args, working_dir, EnvironmentBlock(MakeToolEnvironment(layout)), on_output, cancel_requested);
   FlushLines(splitter, on_line);
+  if (!result.cancelled && (!result.started || result.exit_code != 0)) {
+    failure_facts.program = WideToUtf8(args[0].substr(args[0].find_last_of(L"\\/") + 1));
+    failure_facts.program_in_kit = IsInside(args[0], layout.kit);
+    failure_facts.started = result.started;
+    failure_facts.start_error = result.start_error;
+    failure_facts.exit_code = result.exit_code;
+    failure_facts.output.assign(last_lines.begin(), last_lines.end());
+  }
   if (!result.started) {
     Fail(result.error);
     return false;

@@ -154,6 +154,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   fs::remove_all(folders.staging, ec);
   fs::create_directories(folders.staging, ec);
   if (ec) {
+    NoteSystemError(ec);
     return FailRun("Impossible de préparer l'installation dans " + PathText(folders.staging) + " : " +
                    Sentence(ErrorText(ec)) + unchanged);
   }

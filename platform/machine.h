@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // "Windows 10.0.19045" as the kernel reports it (not the compatibility
 // version an application without the right manifest would be told).
@@ -19,3 +20,9 @@ std::string UserName();
 // Under Wine, the Linux home folder as Windows sees it (Z:\home\alice);
 // empty on Windows.
 std::filesystem::path WineHomeFolder();
+
+// The folders Windows' controlled folder access keeps unknown programs from
+// writing into, without telling them why, while it blocks: the user's and
+// the public Documents, Pictures, Videos, Music, Desktop and Favorites, and
+// those an administrator added. Empty when it is off or only audits.
+std::vector<std::filesystem::path> ControlledFolders();

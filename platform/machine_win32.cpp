@@ -1,6 +1,8 @@
 #include "platform/machine.h"
 
 #include <windows.h>
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <string>
 
@@ -13,7 +15,60 @@ FARPROC NtdllFunction(const char* name) {
   return ntdll ? GetProcAddress(ntdll, name) : nullptr;
 }
 
+constexpr wchar_t kControlledAccessKey[] =
+    L"SOFTWARE\\Microsoft\\Windows Defender\\Windows Defender Exploit Guard\\Controlled Folder Access";
+constexpr wchar_t kControlledAccessPolicyKey[] =
+    L"SOFTWARE\\Policies\\Microsoft\\Windows Defender\\Windows Defender Exploit Guard\\Controlled Folder Access";
+
+// The mode a policy sets wins over the one chosen in Windows Security.
+DWORD ControlledAccessMode() {
+  for (const wchar_t* key : {kControlledAccessPolicyKey, kControlledAccessKey}) {
+    DWORD mode = 0;
+    DWORD size = sizeof mode;
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, key, L"EnableControlledFolderAccess", RRF_RT_REG_DWORD, nullptr, &mode,
+                     &size) == ERROR_SUCCESS) {
+      return mode;
+    }
+  }
+  return 0;
+}
+
+// The folders added to the protected ones: the key's value names are their paths.
+void AddedControlledFolders(std::vector<std::filesystem::path>& folders) {
+  for (const wchar_t* key : {kControlledAccessPolicyKey, kControlledAccessKey}) {
+    HKEY handle = nullptr;
+    const std::wstring path = std::wstring(key) + L"\\ProtectedFolders";
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) continue;
+    for (DWORD index = 0;; ++index) {
+      wchar_t name[32768];
+      DWORD length = 32768;
+      if (RegEnumValueW(handle, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (length > 0) folders.emplace_back(std::wstring(name, length));
+    }
+    RegCloseKey(handle);
+  }
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> ControlledFolders() {
+  // 1 blocks everything; 3 blocks only writes to whole disks, 2 and 4 only audit.
+  constexpr DWORD kBlock = 1;
+  std::vector<std::filesystem::path> folders;
+  if (ControlledAccessMode() != kBlock) return folders;
+  const KNOWNFOLDERID* const guarded[] = {
+      &FOLDERID_Documents,       &FOLDERID_Pictures,       &FOLDERID_Videos,       &FOLDERID_Music,
+      &FOLDERID_Desktop,         &FOLDERID_Favorites,      &FOLDERID_PublicDocuments, &FOLDERID_PublicPictures,
+      &FOLDERID_PublicVideos,    &FOLDERID_PublicMusic,    &FOLDERID_PublicDesktop,
+  };
+  for (const KNOWNFOLDERID* id : guarded) {
+    PWSTR path = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(*id, KF_FLAG_DEFAULT, nullptr, &path)) && path) folders.emplace_back(path);
+    CoTaskMemFree(path);
+  }
+  AddedControlledFolders(folders);
+  return folders;
+}
 
 std::string WindowsVersionText() {
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);

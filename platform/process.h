@@ -20,6 +20,7 @@ struct ProcessResult {
   bool cancelled = false;       // `cancel` was seen while it ran and the job was ended
   std::uint32_t exit_code = 1;  // once the child has ended
   std::string error;            // why it did not start, or why its output was lost (UTF-8)
+  std::uint32_t start_error = 0;  // the Windows error code that kept it from starting
 };
 
 // Runs args[0] (a full path, or a bare name Windows looks up itself), and

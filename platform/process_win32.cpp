@@ -232,6 +232,7 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
   Win32Error failed;
   if (!StartChild(args, working_dir, environment_block, child, failed)) {
     result.error = StartFailureText(program, failed);
+    result.start_error = failed.code;
     return result;
   }
   result.started = true;

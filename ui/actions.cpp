@@ -36,6 +36,13 @@ void ShowIsoInField(Ui& ui) {
   if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
 }
 
+void ChangeIso(Ui& ui) {
+  ui.iso_path.clear();
+  ShowIsoInField(ui);
+  ui.iso_check.reset();
+  ui.page = Page::Iso;
+}
+
 void ChooseIsoPath(Ui& ui, std::filesystem::path image) {
   ui.iso_path = std::move(image);
   ShowIsoInField(ui);

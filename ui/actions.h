@@ -23,6 +23,8 @@ void ChooseIsoPath(Ui& ui, std::filesystem::path image);
 // there: the field shows the image being used, however it was chosen. A path
 // too long for the field leaves it empty.
 void ShowIsoInField(Ui& ui);
+// "Changer d'ISO": the disc page, empty, for another image.
+void ChangeIso(Ui& ui);
 
 // A file dropped on the window: on the disc page it is chosen as if picked;
 // elsewhere it would skip the folders or interrupt a build, and is ignored.

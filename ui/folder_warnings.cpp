@@ -69,8 +69,20 @@ std::size_t BuildPathReach(const fs::path& kit_project) {
 }
 
 std::vector<std::string> FolderWarnings(const fs::path& folder, const VolumeFacts& volume,
-                                        const std::vector<fs::path>& synced_folders, std::size_t build_reach) {
+                                        const std::vector<fs::path>& synced_folders,
+                                        const std::vector<fs::path>& controlled_folders, std::size_t build_reach) {
   std::vector<std::string> warnings;
+  // Writes there fail as "access denied" for every program Windows does not
+  // know, the kit's tools and the game itself included, with only a
+  // notification to say why.
+  const bool controlled = std::any_of(controlled_folders.begin(), controlled_folders.end(),
+                                      [&](const fs::path& guarded) { return !guarded.empty() && Inside(folder, guarded); });
+  if (controlled) {
+    warnings.push_back("Ce dossier est protégé par l'accès contrôlé aux dossiers de Windows (protection contre les "
+                       "rançongiciels) : la construction et le jeu n'y pourront pas écrire. Choisis un dossier hors "
+                       "de Documents, Images, Vidéos, Musique et du Bureau, comme C:\\Jeux\\Kelb2, ou autorise "
+                       "Kelb2Recomp.exe et le jeu dans Sécurité Windows.");
+  }
   const std::string service = SyncService(folder, synced_folders);
   if (!service.empty()) {
     warnings.push_back("Ce dossier est synchronisé par " + service +

@@ -17,8 +17,10 @@
 std::size_t BuildPathReach(const std::filesystem::path& kit_project);
 
 // One French sentence per problem, in a fixed order. `synced_folders` are the
-// OneDrive folders of the environment; `build_reach` is 0 for a folder the
-// build writes nothing deep into (the cache).
+// OneDrive folders of the environment, `controlled_folders` those Windows'
+// controlled folder access guards (none while it is off); `build_reach` is 0
+// for a folder the build writes nothing deep into (the cache).
 std::vector<std::string> FolderWarnings(const std::filesystem::path& folder, const VolumeFacts& volume,
                                         const std::vector<std::filesystem::path>& synced_folders,
+                                        const std::vector<std::filesystem::path>& controlled_folders,
                                         std::size_t build_reach);

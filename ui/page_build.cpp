@@ -167,7 +167,14 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
   }
   // Nothing failed after a stop: the button says what it does.
   const char* again = !s.cancelled ? "Réessayer" : ui.dlss_only ? "Relancer" : "Relancer la construction";
-  if (PrimaryButton(ui, again)) Retry(ui);
+  // An untested disc that failed to build is better replaced than retried.
+  if (s.advice.kind == builder::FailureKind::UntestedDisc) {
+    if (PrimaryButton(ui, "Changer d'ISO")) ChangeIso(ui);
+    SameLineIfFits(again);
+    if (SecondaryButton(again)) Retry(ui);
+  } else if (PrimaryButton(ui, again)) {
+    Retry(ui);
+  }
   SameLineIfFits("Ouvrir le journal");
   if (SecondaryButton("Ouvrir le journal")) OpenWithShell(ui, ui.layout.builder_log.wstring());
   SameLineIfFits("Ouvrir le dossier");
@@ -195,7 +202,10 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
 void TakeResults(Ui& ui, const builder::BuildState& s) {
   if (ui.build_results_taken) return;
   ui.build_results_taken = true;
+  // Claimed afresh by the first primary button of the ended run's page (a
+  // retried run's may not be the one before).
   ui.focus_pending = true;
+  ui.focus_target = 0;
   // A failed full build records nothing; a DLSS-only run records what the
   // game folder holds, whatever its outcome.
   if (s.succeeded || ui.dlss_only) {
@@ -319,6 +329,7 @@ void PageBuild(Ui& ui) {
     if (!s.notice.empty()) ColoredParagraph(kWarning, s.notice);
   } else if (s.finished) {
     if (!s.error.empty()) ColoredParagraph(kError, s.error);
+    if (!s.advice.happened.empty()) Paragraph(s.advice.happened + " " + s.advice.to_do);
   } else {
     Progress(ui, s, ImGui::GetTime());
   }

@@ -11,6 +11,7 @@
 #include "config/space_needed.h"
 #include "platform/elevation.h"
 #include "platform/files.h"
+#include "platform/machine.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
 #include "ui/folder_warnings.h"
@@ -38,7 +39,7 @@ void AskAboutFolder(FolderFacts& facts, const fs::path& folder, std::size_t buil
   if (!changed && now - facts.asked_at < kFolderRefreshSeconds - 0.1) return;
   if (changed) {
     facts.folder = folder;
-    facts.warnings = FolderWarnings(folder, AskVolume(folder), SyncedFolders(), build_reach);
+    facts.warnings = FolderWarnings(folder, AskVolume(folder), SyncedFolders(), ControlledFolders(), build_reach);
   }
   facts.asked_at = now;
   facts.free_bytes = FreeSpace(folder);

@@ -26,13 +26,6 @@ void RebuildGame(Ui& ui) {
   ui.page = Page::Iso;
 }
 
-void ChangeIso(Ui& ui) {
-  ui.iso_path.clear();
-  ShowIsoInField(ui);
-  ui.iso_check.reset();
-  ui.page = Page::Iso;
-}
-
 // The folders page keeps what it had so that "Retour" there can undo it.
 void OpenFolders(Ui& ui) {
   ui.folders_from_home = true;

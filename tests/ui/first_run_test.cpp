@@ -374,6 +374,10 @@ TEST_P(FirstRunInputTest, AFailedRebuildEndsOnTheReadyPageWithTheInstalledImage)
   ASSERT_EQ(ui_.page, Page::Build);
   ASSERT_TRUE(DrawUntilFinished()) << "the build did not end";
   ASSERT_TRUE(harness_.Shows("La construction a échoué")) << harness_.AllText();
+  // Nobody tested that disc: it is the likely cause, and choosing another
+  // one is what the page offers first.
+  EXPECT_TRUE(harness_.Shows("c'est la cause probable de l'échec de la recompilation")) << harness_.AllText();
+  EXPECT_EQ(harness_.FocusedLabel(), "Changer d'ISO");
   Use("Retour", keys.press);
   ASSERT_EQ(ui_.page, Page::Iso);
   Frame();

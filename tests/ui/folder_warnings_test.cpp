@@ -30,6 +30,8 @@ constexpr const char* kExFat = "Ce dossier est sur un volume exFAT :";
 constexpr const char* kNetwork = "Ce dossier est sur un lecteur réseau :";
 constexpr const char* kRemovable = "Ce dossier est sur un disque amovible :";
 constexpr const char* kTooLong = "Ce chemin est trop long :";
+constexpr const char* kControlled =
+    "Ce dossier est protégé par l'accès contrôlé aux dossiers de Windows (protection contre les rançongiciels) :";
 constexpr const char* kLinuxRoot = "Ce dossier est sur le lecteur Z:, qui donne sur tout le système Linux :";
 
 std::vector<std::string> Openings(const std::vector<std::string>& warnings) {
@@ -72,15 +74,40 @@ TEST(FolderWarnings, EachProblemHasItsSentence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<std::string> warnings = FolderWarnings(c.folder, c.volume, synced, 0);
+    const std::vector<std::string> warnings = FolderWarnings(c.folder, c.volume, synced, {}, 0);
     EXPECT_EQ(Openings(warnings), std::vector<std::string>(c.expected.begin(), c.expected.end()));
+  }
+}
+
+// Windows' controlled folder access blocks unknown programs' writes in the
+// folders it guards, and only there; none are given while it is off.
+TEST(FolderWarnings, AGuardedFolderIsSaidToRefuseTheBuild) {
+  const std::vector<fs::path> guarded = {L"C:\\Users\\Marie\\Documents", L"D:\\Protégé\\"};
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::vector<fs::path> controlled;
+    bool warned;
+  } cases[] = {
+      {"inside Documents", L"C:\\Users\\Marie\\Documents\\Jeux\\Kelb2", guarded, true},
+      {"Documents itself, in other letter case", L"c:\\users\\MARIE\\documents", guarded, true},
+      {"a folder an administrator added", L"D:\\Protégé\\Kelb2", guarded, true},
+      {"beside the guarded folders", L"C:\\Users\\Marie\\Jeux\\Kelb2", guarded, false},
+      {"a sibling that only starts like one", L"C:\\Users\\Marie\\Documents2\\Kelb2", guarded, false},
+      {"protection off", L"C:\\Users\\Marie\\Documents\\Kelb2", {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> warnings = FolderWarnings(c.folder, kLocalNtfs, {}, c.controlled, 0);
+    EXPECT_EQ(Openings(warnings), c.warned ? std::vector<std::string>{kControlled} : std::vector<std::string>{});
   }
 }
 
 TEST(FolderWarnings, EverySentenceSaysWhatToDo) {
   const std::vector<std::string> warnings =
-      FolderWarnings(L"Z:\\home\\deck\\Dropbox\\Kelb2", {L"FAT32", DriveKind::Removable, true}, {}, 300);
-  ASSERT_EQ(warnings.size(), 5u);
+      FolderWarnings(L"Z:\\home\\deck\\Dropbox\\Kelb2", {L"FAT32", DriveKind::Removable, true}, {},
+                     {L"Z:\\home\\deck"}, 300);
+  ASSERT_EQ(warnings.size(), 6u);
   for (const std::string& warning : warnings) {
     EXPECT_TRUE(warning.find("Préfère") != std::string::npos || warning.find("Choisis") != std::string::npos)
         << warning;
@@ -111,7 +138,7 @@ TEST(FolderWarnings, LongPathOnlyWhenTheBuildWouldPassTheLimit) {
     SCOPED_TRACE(c.folder_length);
     const fs::path folder = folder_of_length(c.folder_length);
     ASSERT_EQ(folder.native().size(), c.folder_length);
-    const std::vector<std::string> warnings = FolderWarnings(folder, kLocalNtfs, {}, c.reach);
+    const std::vector<std::string> warnings = FolderWarnings(folder, kLocalNtfs, {}, {}, c.reach);
     EXPECT_EQ(Openings(warnings), c.warned ? std::vector<std::string>{kTooLong} : std::vector<std::string>{});
   }
 }

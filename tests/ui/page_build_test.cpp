@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder/builder.h"
+#include "builder/builder_access.h"
 #include "config/install_marker.h"
 #include "fakes/shell_fake.h"
 #include "imgui_internal.h"
@@ -284,6 +285,51 @@ TEST_F(PageBuildTest, FailureOpensTheLogOrGoesBackToTheDiscPage) {
 
   ASSERT_TRUE(Click("Retour"));
   EXPECT_EQ(ui_.page, Page::Iso);
+}
+
+// After the step's sentence, what happened and what to do; when a disc nobody
+// tested is the likely cause, choosing another one comes first.
+TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
+  const struct {
+    const char* name;
+    BuildStep step;
+    const char* program;
+    std::uint32_t exit_code;
+    bool untested;
+    const char* advice;  // "" for none
+    const char* primary;
+  } cases[] = {
+      {"no network", BuildStep::Dlss, "curl.exe", 7, false, "curl.exe n'a pas pu joindre le serveur", "Réessayer"},
+      {"tested disc", BuildStep::Compile, "cmake.exe", 1, false, "", "Réessayer"},
+      {"untested disc", BuildStep::Compile, "cmake.exe", 1, true, "c'est la cause probable", "Changer d'ISO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui_.page = Page::Build;
+    ui_.iso_path = L"C:\\Jeux\\autre.iso";
+    ShowIsoInField(ui_);
+    B().StartDlssOnly(ui_.settings);  // a fresh run's state, ended at once below
+    WaitUntilFinished();
+    B().SetStep(c.step, StepState::Running);
+    builder::FailureFacts facts;
+    facts.program = c.program;
+    facts.exit_code = c.exit_code;
+    builder::BuilderAccess::SetFailure(B(), facts, c.untested);
+    B().Fail("Échec.");
+    B().Finish(false);
+    ui_.build_results_taken = false;
+    Frame();
+    Frame();
+    EXPECT_TRUE(harness_.Shows("Échec.")) << harness_.AllText();
+    if (*c.advice) EXPECT_TRUE(harness_.Shows(c.advice)) << harness_.AllText();
+    EXPECT_EQ(B().Snapshot().advice.happened.empty(), !*c.advice);
+    EXPECT_EQ(harness_.FocusedLabel(), c.primary);
+  }
+  // The last case's way out: the disc page, empty, for another image.
+  ASSERT_TRUE(Click("Changer d'ISO"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_TRUE(ui_.iso_path.empty());
+  EXPECT_EQ(ui_.iso_field[0], '\0');
 }
 
 // The log cannot be written: the page says so once, in the warning colour
