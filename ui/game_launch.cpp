@@ -3,13 +3,14 @@
 #include <system_error>
 
 #include "config/game_config.h"
+#include "config/text.h"
 #include "platform/process.h"
 #include "ui/actions.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
 
-void LaunchGame(Ui& ui) {
+bool LaunchGame(Ui& ui) {
   // Any failure to examine the image (a vanished drive, a folder we may no
   // longer read) sends the user to choose it again rather than starting a
   // game that cannot read its disc.
@@ -17,13 +18,13 @@ void LaunchGame(Ui& ui) {
   if (!fs::exists(ui.settings.iso, ec)) {
     ui.page = Page::Iso;
     Say(ui, "L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning);
-    return;
+    return false;
   }
 
   std::string message;
   if (!WriteGameConfig(ui.layout, ui.settings, message)) {
     Say(ui, message, Tone::Error);
-    return;
+    return false;
   }
 
   std::vector<std::wstring> args;
@@ -35,9 +36,36 @@ void LaunchGame(Ui& ui) {
   args.push_back(L"--app.cache_root=" + ui.layout.cache.wstring());
   args.push_back(L"--app.user_root=" + ui.layout.user.wstring());
 
-  if (StartDetachedProcess(args, ui.layout.game)) {
-    Say(ui, "Bonne course !");
-  } else {
+  if (!StartDetachedProcess(args, ui.layout.game)) {
     Say(ui, "Impossible de lancer le jeu.", Tone::Error);
+    return false;
   }
+  Say(ui, "Bonne course !");
+  return true;
+}
+
+bool PlayWithoutWindow(Ui& ui, const std::vector<std::wstring>& extra) {
+  // A shortcut edited to pass more would have the launcher carry it to the
+  // game unread.
+  if (!extra.empty()) {
+    std::string words;
+    for (const std::wstring& word : extra) words += (words.empty() ? "« " : " « ") + WideToUtf8(word) + " »";
+    Say(ui, "Le jeu n'a pas été lancé : --play n'accepte rien après lui, et le raccourci ajoute " + words +
+                ". Recrée le raccourci, ou lance le jeu avec « JOUER ».",
+        Tone::Warning);
+    return false;
+  }
+  if (!ui.kit_missing.empty()) return false;  // the kit's own screen says what is missing
+  // FirstPage chose the ready page only for an installed game with its image.
+  if (ui.page != Page::Home) {
+    Say(ui, "Le jeu n'est pas encore installé : construis-le ici, puis le raccourci le lancera.", Tone::Warning);
+    return false;
+  }
+  // A game built by another kit may not run with what the kit now holds.
+  if (!ui.settings.kit_built.empty() && ui.settings.kit_built != ui.kit_version) {
+    Say(ui, "Le kit a changé depuis la construction du jeu : reconstruis-le avec « Reconstruire le jeu ».",
+        Tone::Warning);
+    return false;
+  }
+  return LaunchGame(ui);
 }

@@ -2,9 +2,20 @@
 // "JOUER": the game's configuration pointed at the user's folders, then the
 // installed kelb2.exe started on its own with those folders as arguments.
 
+#include <string>
+#include <vector>
+
 struct Ui;
 
 // Leaves the outcome in Ui::status; a disc image that has gone missing also
 // sends the user back to the disc page. Returns at once: the game is not
-// waited for.
-void LaunchGame(Ui& ui);
+// waited for. True when the game was started.
+bool LaunchGame(Ui& ui);
+
+// "Kelb2Recomp.exe --play", what every shortcut and the Steam entry start:
+// with the settings, the layout and the first page already settled, the game
+// as "JOUER" starts it, and true: the launcher then has nothing to show.
+// False when it cannot, with Ui::page on the page that fixes it and the
+// reason in Ui::status. `extra`: whatever followed "--play" on the command
+// line; none of it ever reaches the game.
+bool PlayWithoutWindow(Ui& ui, const std::vector<std::wstring>& extra);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/game_report.h"
 #include "support/refkit.h"
@@ -70,6 +71,53 @@ TEST_F(GameLaunchTest, MissingImageLeadsToTheDiscPageWithoutStartingAnything) {
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   EXPECT_FALSE(fs::exists(ui_.layout.cache));
+}
+
+// "--play": the game as "JOUER" starts it, or the page that fixes what
+// stands in the way, with the reason.
+TEST_F(GameLaunchTest, PlayFromAShortcutStartsTheGameOrOpensThePageThatFixesIt) {
+  const struct {
+    const char* name;
+    std::vector<std::wstring> extra;
+    Page first_page;     // what FirstPage settled on
+    bool image_gone;
+    const char* kit_built;
+    bool started;
+    Page page;           // where the launcher opens when it did not start the game
+    const char* reason;  // the start of Ui::status
+  } cases[] = {
+      {"ready", {}, Page::Home, false, "1.0", true, Page::Home, "Bonne course !"},
+      {"never built by a kit that says its version", {}, Page::Home, false, "", true, Page::Home, "Bonne course !"},
+      {"more after --play", {L"--title.game_root=C:\\autre.iso"}, Page::Home, false, "1.0", false, Page::Home,
+       "Le jeu n'a pas été lancé : --play n'accepte rien après lui, et le raccourci ajoute "
+       "« --title.game_root=C:\\autre.iso »."},
+      {"not installed", {}, Page::Iso, false, "1.0", false, Page::Iso, "Le jeu n'est pas encore installé"},
+      {"first run", {}, Page::Folders, false, "", false, Page::Folders, "Le jeu n'est pas encore installé"},
+      {"kit changed", {}, Page::Home, false, "0.9", false, Page::Home, "Le kit a changé depuis la construction"},
+      {"image gone", {}, Page::Home, true, "1.0", false, Page::Iso, "L'ISO enregistré est introuvable"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(report_);
+    fs::remove(ui_.layout.game / L"kelb2.toml");
+    ui_.status = {};
+    ui_.page = c.first_page;
+    ui_.kit_version = "1.0";
+    ui_.settings.kit_built = c.kit_built;
+    if (c.image_gone) fs::remove(ui_.settings.iso);
+
+    EXPECT_EQ(PlayWithoutWindow(ui_, c.extra), c.started);
+    EXPECT_TRUE(ui_.status.text.starts_with(c.reason)) << ui_.status.text;
+    if (c.started) {
+      const std::string report = WaitForGameReport(report_);
+      EXPECT_NE(report.find("  --title.game_root=" + Utf8(ui_.settings.iso) + "\r\n"), std::string::npos) << report;
+      continue;
+    }
+    EXPECT_EQ(ui_.page, c.page);
+    EXPECT_EQ(ui_.status.page, c.page);  // said where the launcher opens
+    EXPECT_FALSE(fs::exists(report_));
+    EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
+  }
 }
 
 }  // namespace
