@@ -36,3 +36,7 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
 // with its own window and the launcher's environment. True when the process
 // was created; it is neither waited for nor tracked.
 bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);
+
+// Whether a process of this very program file runs now, whoever started it
+// (the launcher before a restart, a shortcut, Steam).
+bool ProgramRunning(const std::filesystem::path& program);

@@ -1,12 +1,14 @@
 #include "platform/process.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <exception>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "config/same_file.h"
 #include "config/text.h"
 #include "platform/command_line.h"
 
@@ -271,4 +273,25 @@ bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::file
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+bool ProgramRunning(const std::filesystem::path& program) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  // The name first, cheaply; the full path only of the processes so named.
+  const std::wstring name = UpperForCompare(program.filename().wstring());
+  bool found = false;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+    if (UpperForCompare(entry.szExeFile) != name) continue;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    wchar_t path[32768];
+    DWORD length = 32768;
+    if (QueryFullProcessImageNameW(process, 0, path, &length)) found = SameFile(std::wstring(path, length), program);
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
 }

@@ -1,0 +1,188 @@
+// Uninstalling takes exactly what the launcher wrote: an installed game laid
+// out by hand (marker, configuration, build folder) beside a save, a mod and
+// a screenshot of the user's.
+
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "builder/builder_fixture.h"
+#include "builder/uninstall.h"
+#include "config/install_marker.h"
+#include "config/kit.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::UninstallChoices;
+using builder::UninstallGame;
+using builder_fixture::BuilderTest;
+using ::testing::HasSubstr;
+
+class UninstallTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    layout_ = MakeTestLayout();
+    std::vector<InstalledFile> files;
+    for (const char* name : {"kelb2.exe", "kelb2_runtime.dll", "gamecontrollerdb.txt"}) {
+      const std::string content = std::string("contenu de ") + name;
+      WriteFile(layout_.game / name, content);
+      files.push_back({name, content.size(), Sha1Hex(std::vector<std::uint8_t>(content.begin(), content.end()))});
+    }
+    WriteFile(layout_.game / L"kelb2.toml", "[title]\n");
+    WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
+    WriteFile(layout_.msvc / L"VC" / L"Tools" / L"lib.lib", "bibliothèque");
+    WriteFile(layout_.objets / L"build.ninja", "# objets\n");
+    WriteFile(layout_.cache / L"shaders.bin", "cache");
+    // The user's: a save, a mod, a screenshot.
+    WriteFile(layout_.user / L"partie1.sav", "sauvegarde");
+    WriteFile(layout_.game / L"mods" / L"voitures.pak", "mod");
+    WriteFile(layout_.game / L"capture.png", "image");
+  }
+
+  // Every file left below the test's folder, relative to it.
+  std::set<std::wstring> FilesLeft() const {
+    std::set<std::wstring> left;
+    for (auto it = fs::recursive_directory_iterator(dir_.path()); it != fs::recursive_directory_iterator(); ++it) {
+      if (!it->is_regular_file()) continue;
+      const fs::path relative = it->path().lexically_relative(dir_.path());
+      if (*relative.begin() == L"Lanceur" || (*relative.begin() == L"Profil" && !Inside(it->path(), layout_.user))) {
+        continue;  // the launcher's kit and the test's own known folders
+      }
+      left.insert(relative.generic_wstring());
+    }
+    return left;
+  }
+  static bool Inside(const fs::path& file, const fs::path& folder) {
+    const fs::path relative = file.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != L"..";
+  }
+  std::wstring Rel(const fs::path& path) const { return path.lexically_relative(dir_.path()).generic_wstring(); }
+
+  Layout layout_;
+};
+
+struct ChoicesCase {
+  const char* name;
+  UninstallChoices choices;
+  bool msvc_left;
+  bool cache_left;
+};
+
+class UninstallChoicesTest : public UninstallTest, public ::testing::WithParamInterface<ChoicesCase> {};
+
+TEST_P(UninstallChoicesTest, TakesTheGameAndTheBuildAndLeavesTheUsersFiles) {
+  const ChoicesCase& c = GetParam();
+  std::string message;
+  ASSERT_TRUE(UninstallGame(layout_, message, c.choices)) << message;
+  EXPECT_EQ(message, "Le jeu a été désinstallé.");
+  std::set<std::wstring> expected = {Rel(layout_.user / L"partie1.sav"), Rel(layout_.game / L"mods/voitures.pak"),
+                                     Rel(layout_.game / L"capture.png")};
+  if (c.msvc_left) expected.insert(Rel(layout_.msvc / L"VC/Tools/lib.lib"));
+  if (c.cache_left) expected.insert(Rel(layout_.cache / L"shaders.bin"));
+  EXPECT_EQ(FilesLeft(), expected);
+  EXPECT_TRUE(fs::is_directory(layout_.game));  // the user's files keep it
+  EXPECT_FALSE(GameInstalled(layout_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, UninstallChoicesTest,
+                         ::testing::Values(ChoicesCase{"ByDefault", {}, false, true},
+                                           ChoicesCase{"KeepingTheMicrosoftLibraries", {true, false}, true, true},
+                                           ChoicesCase{"WithTheCache", {false, true}, false, false}),
+                         [](const ::testing::TestParamInfo<ChoicesCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UninstallTest, TheGameFolderGoesWhenNothingIsLeftInIt) {
+  fs::remove_all(layout_.game / L"mods");
+  fs::remove(layout_.game / L"capture.png");
+  std::string message;
+  ASSERT_TRUE(UninstallGame(layout_, message)) << message;
+  EXPECT_FALSE(fs::exists(layout_.game));
+}
+
+TEST_F(UninstallTest, RefusesWithoutAnInstallOrWhileTheGameRuns) {
+  // A folder without the marker holds nothing proven to be the game's.
+  fs::rename(layout_.game / kInstallMarkerName, layout_.game / L"ancien-marqueur.txt");
+  std::string message;
+  EXPECT_FALSE(UninstallGame(layout_, message));
+  EXPECT_THAT(message, HasSubstr("Aucune installation du jeu n'a été trouvée"));
+  EXPECT_TRUE(fs::exists(layout_.game / L"kelb2.exe"));
+  fs::rename(layout_.game / L"ancien-marqueur.txt", layout_.game / kInstallMarkerName);
+
+  // The game running: a program that waits, copied in its place.
+  fs::copy_file(RefkitTool(), layout_.game / L"kelb2.exe", fs::copy_options::overwrite_existing);
+  std::vector<InstalledFile> files;
+  ASSERT_TRUE(ReadInstallMarker(layout_.game, files));
+  files[0].size = fs::file_size(layout_.game / L"kelb2.exe");
+  WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
+  std::wstring command = L"\"" + (layout_.game / L"kelb2.exe").wstring() + L"\" --refkit-sleep 30000";
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  EXPECT_FALSE(UninstallGame(layout_, message));
+  EXPECT_EQ(message, "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été supprimé.");
+  EXPECT_TRUE(fs::exists(layout_.game / kInstallMarkerName));
+  EXPECT_TRUE(fs::exists(layout_.game / L"kelb2.toml"));
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(UninstallGame(layout_, message)) << message;
+}
+
+// A file another program holds stops the uninstall with its name; the marker
+// stays, so that the next try, once it is closed, finishes the job.
+TEST_F(UninstallTest, ALockedFileStopsItAndASecondTryFinishes) {
+  const fs::path locked = layout_.game / L"kelb2_runtime.dll";
+  HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::string message;
+  EXPECT_FALSE(UninstallGame(layout_, message));
+  EXPECT_THAT(message, HasSubstr("Impossible de supprimer " + PathText(locked)));
+  EXPECT_TRUE(fs::exists(layout_.game / kInstallMarkerName));
+  CloseHandle(held);
+  EXPECT_TRUE(UninstallGame(layout_, message)) << message;
+  EXPECT_FALSE(fs::exists(locked));
+  EXPECT_FALSE(fs::exists(layout_.game / kInstallMarkerName));
+}
+
+// The cache is a folder the user may have chosen: a whole drive or a folder
+// holding the launcher is never emptied.
+TEST_F(UninstallTest, ACacheThatIsNotTheGamesOwnIsKept) {
+  settings_.cache_dir = dir_.path();
+  layout_ = MakeTestLayout();
+  std::string message;
+  ASSERT_TRUE(UninstallGame(layout_, message, {false, true})) << message;
+  EXPECT_THAT(message, HasSubstr("est gardé : ce n'est pas un dossier propre au jeu"));
+  EXPECT_TRUE(fs::exists(dir_.path() / L"Lanceur"));
+}
+
+TEST_F(UninstallTest, ThePlanListsWhatGoesAndWhatStaysWithSizes) {
+  const builder::UninstallPlan plan = builder::PlanUninstall(layout_, {true, false});
+  ASSERT_TRUE(plan.installed);
+  std::vector<std::wstring> removed;
+  for (const builder::UninstallItem& item : plan.removed) removed.push_back(Rel(item.path));
+  EXPECT_EQ(removed.front(), Rel(layout_.game));
+  EXPECT_NE(std::find(removed.begin(), removed.end(), Rel(layout_.objets)), removed.end());
+  EXPECT_EQ(std::find(removed.begin(), removed.end(), Rel(layout_.msvc)), removed.end());
+  EXPECT_EQ(plan.removed.front().bytes, std::string("contenu de kelb2.exe").size() +
+                                            std::string("contenu de kelb2_runtime.dll").size() +
+                                            std::string("contenu de gamecontrollerdb.txt").size() +
+                                            std::string("[title]\n").size() +
+                                            fs::file_size(layout_.game / kInstallMarkerName));
+  std::set<std::wstring> kept;
+  for (const builder::UninstallItem& item : plan.kept) kept.insert(Rel(item.path));
+  EXPECT_EQ(kept, (std::set<std::wstring>{Rel(layout_.user), Rel(layout_.cache), Rel(layout_.msvc),
+                                          Rel(layout_.game / L"mods"), Rel(layout_.game / L"capture.png")}));
+}
+
+}  // namespace
