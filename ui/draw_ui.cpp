@@ -122,6 +122,7 @@ void DrawUi(Ui& ui) {
       case Page::Dlss: PageDlss(ui); break;
       case Page::Microsoft: PageMicrosoft(ui); break;
       case Page::Build: PageBuild(ui); break;
+      case Page::Uninstall: PageUninstall(ui); break;
     }
     PadHints();
     FinishPageFocus(ui);

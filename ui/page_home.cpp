@@ -33,6 +33,12 @@ void OpenFolders(Ui& ui) {
   ui.page = Page::Folders;
 }
 
+void OpenUninstallPage(Ui& ui) {
+  ui.uninstall_choices = {};
+  ui.uninstall_plan.reset();
+  ui.page = Page::Uninstall;
+}
+
 void OpenDlssPage(Ui& ui) {
   ui.dlss_only = true;
   ui.nvidia_consent = ui.settings.dlss == "yes";
@@ -76,6 +82,8 @@ void PageHome(Ui& ui) {
   if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
   SameLineIfFits("Copier le rapport");
   if (PlainButton("Copier le rapport")) CopySupportReport(ui);
+  SameLineIfFits("Désinstaller le jeu…");
+  if (PlainButton("Désinstaller le jeu…")) OpenUninstallPage(ui);
   ShellNote(ui, ui.layout.game.wstring());
 
   if (ui.game_facts.kit_has_dlss) {

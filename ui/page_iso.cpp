@@ -101,7 +101,7 @@ void FingerprintLine(Ui& ui, const disc::IsoCheck& check) {
     ImGui::SetClipboardText(text.c_str());
     Say(ui, kFingerprintCopied);
   }
-  if (ui.status.tone == Tone::Note) StatusParagraph(ui);
+  if (ui.status.text == kFingerprintCopied) StatusParagraph(ui);
 }
 
 void Continue(Ui& ui) {
@@ -145,8 +145,9 @@ void PageIso(Ui& ui) {
       "Le jeu est construit sur ton PC à partir de TON disque Xbox 360 : aucun fichier du jeu n'est fourni. "
       "Choisis l'image ISO de ton disque. Elle n'est ni modifiée ni copiée, et le jeu la lira directement.");
   ImGui::Spacing();
-  // What sent the user here; a note on what they did here shows beside it.
-  if (!ui.status.text.empty() && ui.status.tone != Tone::Note) {
+  // What sent the user here (a missing image, an uninstall); the copied
+  // fingerprint's note shows beside its button.
+  if (!ui.status.text.empty() && ui.status.text != kFingerprintCopied) {
     StatusParagraph(ui);
     ImGui::Spacing();
   }

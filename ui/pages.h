@@ -9,3 +9,4 @@ void PageIso(Ui& ui);
 void PageDlss(Ui& ui);
 void PageMicrosoft(Ui& ui);
 void PageBuild(Ui& ui);
+void PageUninstall(Ui& ui);

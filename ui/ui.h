@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/uninstall.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -32,6 +33,7 @@ enum class Page : std::int32_t {
   Dlss = 3,
   Microsoft = 4,
   Build = 5,
+  Uninstall = 6,
 };
 
 // How a status line reads: a plain note, or something the user must act on.
@@ -115,6 +117,8 @@ struct Ui {
   std::array<char, 2048> iso_field{};  // the disc page's path field, UTF-8
   std::string notice;                  // one line on what a start found in the game folder
   Page notice_page = Page::Home;       // the notice shows on this page until another opens
+  builder::UninstallChoices uninstall_choices;  // the uninstall page's boxes
+  std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -56,7 +57,9 @@ class DrawUiTest : public ::testing::Test {
 };
 
 constexpr const char* kPageTitles[] = {"Prêt à jouer",           "Où installer ?",          "Ton exemplaire de Kelb 2",
-                                       "NVIDIA DLSS (facultatif)", "Bibliothèques Microsoft", "Construction du jeu"};
+                                       "NVIDIA DLSS (facultatif)", "Bibliothèques Microsoft", "Construction du jeu",
+                                       "Désinstaller le jeu"};
+constexpr int kPages = static_cast<int>(std::size(kPageTitles));
 
 TEST_F(DrawUiTest, TitleAndKitLines) {
   harness_.Frame(ui_);
@@ -76,18 +79,18 @@ TEST_F(DrawUiTest, EachPageDrawsItsOwn) {
     }
     return false;
   };
-  for (int page = 0; page < 6; ++page) {
+  for (int page = 0; page < kPages; ++page) {
     SCOPED_TRACE(page);
     ui_.page = static_cast<Page>(page);
     harness_.Frame(ui_);
-    for (int other = 0; other < 6; ++other) {
+    for (int other = 0; other < kPages; ++other) {
       EXPECT_EQ(shows_line(kPageTitles[other]), other == page) << kPageTitles[other];
     }
   }
 }
 
 TEST_F(DrawUiTest, UnknownPageDrawsOnlyTheTitleLines) {
-  for (int page : {-1, 6}) {
+  for (int page : {-1, kPages}) {
     SCOPED_TRACE(page);
     ui_.page = static_cast<Page>(page);
     harness_.Frame(ui_);
@@ -106,7 +109,7 @@ TEST_F(DrawUiTest, IncompleteKitCoversTheReadyPageAndEveryOther) {
   ui_.page = FirstPage(ui_.settings, ui_.layout);
   ASSERT_EQ(ui_.page, Page::Home);
 
-  for (int page = 0; page < 6; ++page) {
+  for (int page = 0; page < kPages; ++page) {
     SCOPED_TRACE(page);
     ui_.page = static_cast<Page>(page);
     harness_.Frame(ui_);

@@ -155,6 +155,7 @@ TEST_F(NavigationTest, EscapeAndPadBDoWhatRetourDoes) {
       {"DLSS before a build", Page::Dlss, false, Page::Iso},
       {"DLSS from the ready page", Page::Dlss, true, Page::Home},
       {"folders on a first run: nowhere to go", Page::Folders, false, Page::Folders},
+      {"uninstall", Page::Uninstall, false, Page::Home},
   };
   for (const ImGuiKey key : {ImGuiKey_Escape, ImGuiKey_GamepadFaceRight}) {
     for (const auto& c : cases) {
@@ -193,6 +194,7 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
       {"DLSS before a build", [&] { ui_.page = Page::Dlss; }, true},
       {"DLSS from the ready page", [&] { RecordInstalledGame(image); ui_.page = Page::Dlss; ui_.dlss_only = true; }, true},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }, true},
+      {"uninstall", [&] { RecordInstalledGame(image); ui_.page = Page::Uninstall; }, true},
       {"ready", [&] { RecordInstalledGame(image); ui_.page = Page::Home; }, false},
       {"build running", [&] { ui_.page = Page::Build; }, false},
       {"stop question", [&] {
@@ -351,6 +353,13 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
       {"folders, first run", [&] { ui_.page = Page::Folders; ui_.folders_from_home = false; ui_.folder_error.clear(); }},
       {"disc, nothing chosen", [&] { ui_.page = Page::Iso; ui_.iso_check.reset(); }},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }},
+      {"uninstall", [&] {
+         RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+         WriteFile(ui_.layout.game / L"une capture d'écran au nom très long, prise pendant une course.png", "");
+         ui_.page = Page::Uninstall;
+         ui_.uninstall_plan.reset();
+         ui_.status = {long_error, Tone::Error, Page::Uninstall};
+       }},
       {"ready", [&] { RecordInstalledGame(dir_.path() / L"Kelb 2.iso"); ui_.page = Page::Home; ui_.status = {long_error, Tone::Error, Page::Home}; }},
       {"build failed", [&] {
          builder_->Fail(long_error);

@@ -266,4 +266,38 @@ TEST_F(PageHomeTest, ReportAfterARestartReadsTheLastBuildsLogFile) {
   EXPECT_EQ(ui_.page, Page::Home);
 }
 
+// "Désinstaller le jeu…": the page lists what goes and what stays before
+// anything is removed; "Retour" and Escape change nothing; "Désinstaller"
+// leaves the user's files and opens the disc page.
+TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
+  WriteFile(ui_.layout.game / L"capture.png", "image");
+  WriteFile(ui_.layout.user / L"partie1.sav", "sauvegarde");
+  Frame();
+  ASSERT_TRUE(Click("Désinstaller le jeu…"));
+  ASSERT_EQ(ui_.page, Page::Uninstall);
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Seront supprimés")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.game.generic_wstring()))) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.user.generic_wstring()) + " (0 Mo)")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("capture.png")) << harness_.AllText();
+  // Not a button that a Return on arrival would press.
+  EXPECT_NE(harness_.FocusedLabel(), "Désinstaller");
+
+  harness_.Press(ImGuiKey_Escape, ui_);
+  EXPECT_EQ(ui_.page, Page::Home);
+  EXPECT_TRUE(GameInstalled(ui_.layout));
+  Frame();
+  ASSERT_TRUE(Click("Désinstaller le jeu…"));
+  Frame();
+  ASSERT_TRUE(Click("Désinstaller"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(ui_.status.text, "Le jeu a été désinstallé.");
+  EXPECT_FALSE(GameInstalled(ui_.layout));
+  EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.exe"));
+  EXPECT_TRUE(fs::exists(ui_.layout.game / L"capture.png"));
+  EXPECT_TRUE(fs::exists(ui_.layout.user / L"partie1.sav"));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
+}
+
 }  // namespace

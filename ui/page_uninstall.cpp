@@ -1,0 +1,82 @@
+// "Désinstaller le jeu": what goes and what stays, with their sizes, before
+// anything is removed; afterwards the launcher is back on the disc page.
+
+#include <string>
+
+#include "builder/builder.h"
+#include "builder/failure_advice.h"
+#include "builder/uninstall.h"
+#include "config/text.h"
+#include "ui/actions.h"
+#include "ui/pages.h"
+#include "ui/ui.h"
+#include "ui/widgets.h"
+
+namespace {
+
+void Items(const std::vector<builder::UninstallItem>& items) {
+  for (const builder::UninstallItem& item : items) {
+    ColoredText(kSecondaryText, "• " + PathText(item.path) + " (" + builder::SpaceText(item.bytes) + ")");
+  }
+}
+
+void Uninstall(Ui& ui) {
+  std::string message;
+  const bool done = builder::UninstallGame(ui.layout, message, ui.uninstall_choices);
+  ui.uninstall_plan.reset();
+  if (!done) {
+    Say(ui, message, Tone::Error);
+    return;
+  }
+  AskGameFacts(ui);
+  // The next game comes from a disc image, as on a first run.
+  ui.iso_path.clear();
+  ShowIsoInField(ui);
+  ui.iso_check.reset();
+  ui.page = Page::Iso;
+  Say(ui, message);
+}
+
+}  // namespace
+
+void PageUninstall(Ui& ui) {
+  // Sizes are measured when the page opens and when a choice changes, not per frame.
+  if (!ui.uninstall_plan) ui.uninstall_plan = builder::PlanUninstall(ui.layout, ui.uninstall_choices);
+  const builder::UninstallPlan& plan = *ui.uninstall_plan;
+  bool replan = false;
+
+  PageTitle(ui, "Désinstaller le jeu");
+  if (!plan.installed) {
+    ColoredParagraph(kWarning, "Aucune installation du jeu n'a été trouvée dans " + PathText(ui.layout.game) + ".");
+  } else {
+    Paragraph("Seront supprimés (" + builder::SpaceText(plan.removed_bytes) + " en tout) :");
+    Items(plan.removed);
+    ImGui::Spacing();
+    Paragraph("Seront gardés :");
+    Items(plan.kept);
+    ImGui::Spacing();
+    builder::UninstallChoices& choices = ui.uninstall_choices;
+    bool changed = Checkbox("Garder les bibliothèques Microsoft, pour reconstruire le jeu plus tard sans les "
+                            "télécharger à nouveau",
+                            &choices.keep_ms_libraries);
+    changed = Checkbox("Supprimer aussi le cache du jeu", &choices.remove_cache) || changed;
+    // Measured again on the next frame; this one still draws the plan it began with.
+    replan = changed;
+  }
+
+  ImGui::Spacing();
+  // Nothing is removed under a running build, which writes into the same folders.
+  const bool can = plan.installed && !ui.builder->running;
+  ImGui::BeginDisabled(!can);
+  const bool uninstall = SecondaryButton("Désinstaller");
+  ImGui::EndDisabled();
+  SameLineIfFits("Retour");
+  const bool back = SecondaryButton("Retour") || BackKeyPressed();
+  StatusParagraph(ui);
+  if (replan) ui.uninstall_plan.reset();
+  if (uninstall && can) {
+    Uninstall(ui);
+  } else if (back) {
+    ui.page = Page::Home;
+  }
+}
