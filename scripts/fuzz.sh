@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS]
-# Builds the fuzz targets (disc image, default.xex, settings file, redaction)
-# natively with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
-# in out/fuzz, writes a seed corpus with make_disc, and runs each target for
-# SECONDS (30 by default). Exits non-zero when a target finds a crash; the
-# input that caused it is kept in out/fuzz/artifacts.
+# Builds the fuzz targets (disc image, default.xex, settings file, redaction,
+# Steam's shortcuts file) natively with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in out/fuzz, writes a seed corpus with make_disc,
+# and runs each target for SECONDS (30 by default). Exits non-zero when a
+# target finds a crash; the input that caused it is kept in out/fuzz/artifacts.
 set -euo pipefail
 
 seconds=${1:-30}
@@ -23,12 +23,15 @@ printf 'iso=C:\\Jeux\\Kelb 2 é.iso\r\ngame_dir=\ncache_dir=D:\\Cache\nclean_aft
 mkdir -p "$out/seeds/redact"
 printf 'Zo\xc3\xa9\nC:\\Users\\Zo\xc3\xa9.OLD-PC\nC:%%5CUsers%%5CZoe%%CC%%81.OLD-PC\\..\\x ; \\\\?\\UNC\\h\\c$\\Users\\zo\xc3\xa9 ; E\xc2\xb4lodie\n' \
   >"$out/seeds/redact/seed.txt"
+mkdir -p "$out/seeds/steam_shortcuts"
+printf '\x00shortcuts\x00\x000\x00\x02appid\x00\x01\x02\x03\x84\x01appname\x00Jeu\x00\x01exe\x00"C:\\Jeux\\jeu.exe"\x00\x02IsHidden\x00\x00\x00\x00\x00\x00tags\x00\x010\x00favorite\x00\x08\x08\x001\x00\x01DevkitGameID\x00kelb2-vorovi\x00\x08\x08\x08' \
+  >"$out/seeds/steam_shortcuts/seed.vdf"
 mkdir -p "$out/corpus" "$out/artifacts" "$out/logs"
 
 export ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 status=0
 # Disc images need 67584 bytes before their first directory table.
-for target in disc_image:262144 identify_xex:65536 settings:4096 redact:4096; do
+for target in disc_image:262144 identify_xex:65536 settings:4096 redact:4096 steam_shortcuts:4096; do
   name=${target%%:*}
   max_len=${target##*:}
   corpus=$out/corpus/$name

@@ -1,0 +1,34 @@
+#pragma once
+// The launcher's entry in Steam's list of non-Steam games
+// (userdata/<account>/config/shortcuts.vdf, a binary key-value file), put in
+// without disturbing anyone else's. Standard library only: the file is
+// outside input, and its reader is fuzzed natively.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The fields Steam shows and launches, in UTF-8. `exe` is stored as given,
+// quotes included ("\"C:\\Jeux\\Kelb2Recomp.exe\""), as Steam itself writes it.
+struct SteamShortcut {
+  std::string app_name, exe, start_dir, icon, launch_options;
+};
+
+// What marks the launcher's own entry (its DevkitGameID). Its name, its
+// target and its id all change when the user moves the game; this does not.
+inline constexpr std::string_view kSteamShortcutMark = "kelb2-vorovi";
+
+// The id Steam gives the shortcut: the CRC-32 (zlib's) of the stored Exe
+// followed by AppName, with the top bit set. The library's pictures of the
+// shortcut are named after it (grid/<id>p.png, <id>_hero.png…), so it
+// changes with the name and the target, and the pictures must follow.
+std::uint32_t SteamShortcutId(const SteamShortcut& shortcut);
+
+// The whole new file: `file` with the launcher's entry written over the one
+// already there (keeping its index) or appended under the next free index;
+// an empty `file` gives a list of just that entry. Every other entry, and
+// every byte of it, stays as it was; a second entry of the launcher's is
+// dropped. For a file it cannot read entirely, or a field Steam cannot
+// store, it gives "" and `message` says why in French: the caller must then
+// leave the file alone.
+std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortcut, std::string& message);
