@@ -17,6 +17,10 @@
 
 namespace builder {
 
+// The folder of the first kelb2.exe below the build folder `objets`: where
+// the compiled game and its files are, until the build folder is cleaned.
+bool FindOutputFolder(const std::filesystem::path& objets, std::filesystem::path& folder);
+
 struct InstallFolders {
   std::filesystem::path game;
   std::filesystem::path staging;  // on the game folder's volume, so a swap is a rename

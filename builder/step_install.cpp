@@ -25,24 +25,6 @@ namespace {
 
 constexpr const wchar_t* kGameConfigName = L"kelb2.toml";
 
-// The folder of the first kelb2.exe below the build folder. CMake keeps
-// copies of its own try-compiles and intermediate files in CMakeFiles
-// folders; an executable there is never the game.
-bool FindOutputFolder(const fs::path& objets, fs::path& folder) {
-  std::error_code ec;
-  fs::recursive_directory_iterator it(objets, ec);
-  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
-    const fs::path name = it->path().filename();
-    if (name.native() == L"CMakeFiles") {
-      it.disable_recursion_pending();
-    } else if (name.native() == L"kelb2.exe") {
-      folder = it->path().parent_path();
-      return true;
-    }
-  }
-  return false;
-}
-
 // What the game needs beside it; the names are the build's own, in their
 // exact case, so a stray upper-case tool or other text file stays out.
 bool IsGameFile(const fs::path& file) {
@@ -125,6 +107,23 @@ bool WasSkipped(const SwapResult& result, const std::wstring& name) {
 }
 
 }  // namespace
+
+// CMake keeps copies of its own try-compiles and intermediate files in
+// CMakeFiles folders; an executable there is never the game.
+bool FindOutputFolder(const fs::path& objets, fs::path& folder) {
+  std::error_code ec;
+  fs::recursive_directory_iterator it(objets, ec);
+  for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const fs::path name = it->path().filename();
+    if (name.native() == L"CMakeFiles") {
+      it.disable_recursion_pending();
+    } else if (name.native() == L"kelb2.exe") {
+      folder = it->path().parent_path();
+      return true;
+    }
+  }
+  return false;
+}
 
 bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   SetStep(BuildStep::Install, StepState::Running);

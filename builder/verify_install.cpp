@@ -1,0 +1,107 @@
+#include "builder/verify_install.h"
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <system_error>
+
+#include "builder/file_copy.h"
+#include "builder/staged_install.h"
+#include "config/install_marker.h"
+#include "config/text.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace builder {
+
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The file's verdict against its marker line; its bytes counted as they are read.
+FileVerdict Check(const fs::path& file, const InstalledFile& expected, VerifyProgress& progress,
+                  const std::atomic<bool>& cancel) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return ec ? FileVerdict::Unreadable : FileVerdict::Missing;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return FileVerdict::Unreadable;
+  // Another size is another file: no need to read it.
+  if (size != expected.size) return FileVerdict::Modified;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return FileVerdict::Unreadable;
+  const auto buffer = std::make_unique<char[]>(kChunk);
+  Sha1 sha1;
+  while (!cancel) {
+    in.read(buffer.get(), static_cast<std::streamsize>(kChunk));
+    const std::streamsize got = in.gcount();
+    sha1.Update(buffer.get(), static_cast<std::size_t>(got));
+    progress.bytes_done += static_cast<std::uint64_t>(got);
+    if (!in) break;
+  }
+  if (in.bad() || sha1.total != expected.size) return FileVerdict::Unreadable;
+  return HexDigest(sha1.Final()) == expected.sha1 ? FileVerdict::Intact : FileVerdict::Modified;
+}
+
+}  // namespace
+
+int CountVerdict(const VerifyReport& report, FileVerdict verdict) {
+  return static_cast<int>(std::count_if(report.files.begin(), report.files.end(),
+                                        [&](const VerifiedFile& file) { return file.verdict == verdict; }));
+}
+
+VerifyReport VerifyInstall(const Layout& layout, VerifyProgress& progress, const std::atomic<bool>& cancel) {
+  VerifyReport report;
+  std::vector<InstalledFile> files;
+  report.marker_read = ReadInstallMarker(layout.game, files);
+  if (!report.marker_read) return report;
+  progress.files_total = static_cast<int>(files.size());
+  for (const InstalledFile& file : files) {
+    const FileVerdict verdict = Check(layout.game / Utf8ToWide(file.name), file, progress, cancel);
+    if (cancel) {
+      report.cancelled = true;
+      break;
+    }
+    report.files.push_back({file.name, verdict});
+    ++progress.files_done;
+  }
+  return report;
+}
+
+bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std::string& message) {
+  std::vector<InstalledFile> files;
+  fs::path output;
+  if (!ReadInstallMarker(layout.game, files) || !FindOutputFolder(layout.objets, output)) {
+    message = "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.";
+    return false;
+  }
+  // Every source first: a repair that stops halfway would mix two builds.
+  std::vector<const InstalledFile*> bad;
+  for (const VerifiedFile& verified : report.files) {
+    if (verified.verdict == FileVerdict::Intact) continue;
+    const auto it = std::find_if(files.begin(), files.end(), [&](const InstalledFile& f) { return f.name == verified.name; });
+    if (it == files.end()) continue;
+    const fs::path source = output / Utf8ToWide(it->name);
+    std::error_code ec;
+    if (fs::file_size(source, ec) != it->size || ec || FileSha1Hex(source) != it->sha1) {
+      message = "Le dossier de construction n'a plus " + it->name + " tel qu'il a été installé : il faut reconstruire "
+                "le jeu.";
+      return false;
+    }
+    bad.push_back(&*it);
+  }
+  for (const InstalledFile* file : bad) {
+    std::error_code ec;
+    const fs::path target = layout.game / Utf8ToWide(file->name);
+    if (!CopyFileOverwriting(output / Utf8ToWide(file->name), target, ec)) {
+      message = "Impossible de remettre " + PathText(target) + " : " + ErrorText(ec) +
+                " Ferme le jeu ou ce qui utilise ce fichier, puis réessaie.";
+      return false;
+    }
+  }
+  message = std::to_string(bad.size()) + (bad.size() > 1 ? " fichiers remis" : " fichier remis") +
+            " depuis le dossier de construction.";
+  return true;
+}
+
+}  // namespace builder

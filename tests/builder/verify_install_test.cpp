@@ -1,0 +1,128 @@
+// Verifying the installed game against its marker, and repairing it from the
+// build folder's output: a file changed, one deleted, one held by another
+// program.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "builder/builder_fixture.h"
+#include "builder/verify_install.h"
+#include "config/install_marker.h"
+#include "disc/sha1.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using builder::FileVerdict;
+using builder_fixture::BuilderTest;
+
+constexpr const char* kNames[] = {"kelb2.exe", "kelb2_runtime.dll", "gamecontrollerdb.txt"};
+
+class VerifyInstallTest : public BuilderTest {
+ protected:
+  void SetUp() override {
+    BuilderTest::SetUp();
+    layout_ = MakeTestLayout();
+    output_ = layout_.objets / L"bin";
+    std::vector<InstalledFile> files;
+    for (const char* name : kNames) {
+      // Larger than one read, so that a file is hashed in several pieces.
+      const std::string content = std::string(name) + std::string(1500000, 'k');
+      for (const fs::path& folder : {layout_.game, output_}) WriteFile(folder / name, content);
+      files.push_back({name, content.size(), Sha1Hex(std::vector<std::uint8_t>(content.begin(), content.end()))});
+    }
+    WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
+    WriteFile(layout_.game / L"kelb2.toml", "[title]\n");
+  }
+
+  builder::VerifyReport Verify() {
+    builder::VerifyProgress progress;
+    std::atomic<bool> cancel{false};
+    return builder::VerifyInstall(layout_, progress, cancel);
+  }
+
+  static std::vector<FileVerdict> Verdicts(const builder::VerifyReport& report) {
+    std::vector<FileVerdict> verdicts;
+    for (const builder::VerifiedFile& file : report.files) verdicts.push_back(file.verdict);
+    return verdicts;
+  }
+
+  Layout layout_;
+  fs::path output_;  // where the build left the game
+};
+
+TEST_F(VerifyInstallTest, ChangedDeletedAndHeldFilesAreToldApartAndRepairedFromTheBuild) {
+  builder::VerifyProgress progress;
+  std::atomic<bool> cancel{false};
+  builder::VerifyReport report = builder::VerifyInstall(layout_, progress, cancel);
+  EXPECT_TRUE(report.marker_read);
+  EXPECT_EQ(Verdicts(report), (std::vector<FileVerdict>{FileVerdict::Intact, FileVerdict::Intact, FileVerdict::Intact}));
+  EXPECT_EQ(progress.files_done, 3);
+  EXPECT_EQ(progress.bytes_done, fs::file_size(layout_.game / L"kelb2.exe") +
+                                     fs::file_size(layout_.game / L"kelb2_runtime.dll") +
+                                     fs::file_size(layout_.game / L"gamecontrollerdb.txt"));
+
+  // The same size, one byte changed; another file gone; the configuration,
+  // which the launcher rewrites, is never a fault.
+  std::string exe = ReadFile(layout_.game / L"kelb2.exe");
+  exe[1000000] = 'X';
+  WriteFile(layout_.game / L"kelb2.exe", exe);
+  fs::remove(layout_.game / L"kelb2_runtime.dll");
+  WriteFile(layout_.game / L"kelb2.toml", "[title]\ngame_root = 'ailleurs'\n");
+  HANDLE held = CreateFileW((layout_.game / L"gamecontrollerdb.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  report = Verify();
+  EXPECT_EQ(Verdicts(report),
+            (std::vector<FileVerdict>{FileVerdict::Modified, FileVerdict::Missing, FileVerdict::Unreadable}));
+
+  // Held, it cannot be put back either; closed, everything can.
+  std::string message;
+  EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
+  EXPECT_NE(message.find("Impossible de remettre"), std::string::npos) << message;
+  CloseHandle(held);
+  ASSERT_TRUE(builder::RepairFromBuildOutput(layout_, report, message)) << message;
+  EXPECT_EQ(message, "3 fichiers remis depuis le dossier de construction.");
+  EXPECT_EQ(Verdicts(Verify()), (std::vector<FileVerdict>{FileVerdict::Intact, FileVerdict::Intact, FileVerdict::Intact}));
+  EXPECT_EQ(ReadFile(layout_.game / L"kelb2.toml"), "[title]\ngame_root = 'ailleurs'\n");
+}
+
+// A build folder cleaned or rebuilt since: nothing is copied, a rebuild is asked for.
+TEST_F(VerifyInstallTest, RepairNeedsTheBuildOutputAsItWasInstalled) {
+  fs::remove(layout_.game / L"kelb2_runtime.dll");
+  WriteFile(layout_.game / L"gamecontrollerdb.txt", "autre");
+  const builder::VerifyReport report = Verify();
+  WriteFile(output_ / L"kelb2_runtime.dll", "une autre construction");
+  std::string message;
+  EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
+  EXPECT_EQ(message, "Le dossier de construction n'a plus kelb2_runtime.dll tel qu'il a été installé : il faut "
+                     "reconstruire le jeu.");
+  EXPECT_FALSE(fs::exists(layout_.game / L"kelb2_runtime.dll"));
+  EXPECT_EQ(ReadFile(layout_.game / L"gamecontrollerdb.txt"), "autre");  // untouched: all or nothing
+
+  fs::remove_all(layout_.objets);
+  EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
+  EXPECT_EQ(message, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
+}
+
+TEST_F(VerifyInstallTest, AStopEndsTheCheckWithWhatWasChecked) {
+  builder::VerifyProgress progress;
+  std::atomic<bool> cancel{true};
+  const builder::VerifyReport report = builder::VerifyInstall(layout_, progress, cancel);
+  EXPECT_TRUE(report.cancelled);
+  EXPECT_TRUE(report.files.empty());
+}
+
+TEST_F(VerifyInstallTest, WithoutAMarkerThereIsNothingToVerify) {
+  fs::remove(layout_.game / kInstallMarkerName);
+  EXPECT_FALSE(Verify().marker_read);
+}
+
+}  // namespace
