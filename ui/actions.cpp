@@ -36,6 +36,16 @@ void ShowIsoInField(Ui& ui) {
   if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
 }
 
+void RebuildGame(Ui& ui) {
+  // The build takes default.xex from a check, so the recorded image is read
+  // again even though it was accepted before.
+  ui.iso_path = ui.settings.iso;
+  ShowIsoInField(ui);
+  ui.iso_check.reset();
+  StartIsoCheck(ui);
+  ui.page = Page::Iso;
+}
+
 void ChangeIso(Ui& ui) {
   ui.iso_path.clear();
   ShowIsoInField(ui);

@@ -23,6 +23,9 @@ void ChooseIsoPath(Ui& ui, std::filesystem::path image);
 // there: the field shows the image being used, however it was chosen. A path
 // too long for the field leaves it empty.
 void ShowIsoInField(Ui& ui);
+// "Reconstruire le jeu": the recorded image checked again on the disc page,
+// from where "Continuer" builds.
+void RebuildGame(Ui& ui);
 // "Changer d'ISO": the disc page, empty, for another image.
 void ChangeIso(Ui& ui);
 

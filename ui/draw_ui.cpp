@@ -123,6 +123,7 @@ void DrawUi(Ui& ui) {
       case Page::Microsoft: PageMicrosoft(ui); break;
       case Page::Build: PageBuild(ui); break;
       case Page::Uninstall: PageUninstall(ui); break;
+      case Page::Verify: PageVerify(ui); break;
     }
     PadHints();
     FinishPageFocus(ui);

@@ -16,21 +16,17 @@ void PathLine(const char* name, const std::filesystem::path& path) {
   ColoredText(kSecondaryText, name + WideToUtf8(path.wstring()));
 }
 
-void RebuildGame(Ui& ui) {
-  // The build takes default.xex from a check, so the recorded image is read
-  // again even though it was accepted before.
-  ui.iso_path = ui.settings.iso;
-  ShowIsoInField(ui);
-  ui.iso_check.reset();
-  StartIsoCheck(ui);
-  ui.page = Page::Iso;
-}
-
 // The folders page keeps what it had so that "Retour" there can undo it.
 void OpenFolders(Ui& ui) {
   ui.folders_from_home = true;
   ui.settings_before_folders = ui.settings;
   ui.page = Page::Folders;
+}
+
+void OpenVerifyPage(Ui& ui) {
+  ui.verify_job.reset();
+  ui.verify_report.reset();
+  ui.page = Page::Verify;
 }
 
 void OpenUninstallPage(Ui& ui) {
@@ -82,6 +78,8 @@ void PageHome(Ui& ui) {
   if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
   SameLineIfFits("Copier le rapport");
   if (PlainButton("Copier le rapport")) CopySupportReport(ui);
+  SameLineIfFits("Vérifier l'installation");
+  if (PlainButton("Vérifier l'installation")) OpenVerifyPage(ui);
   SameLineIfFits("Désinstaller le jeu…");
   if (PlainButton("Désinstaller le jeu…")) OpenUninstallPage(ui);
   ShellNote(ui, ui.layout.game.wstring());

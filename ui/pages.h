@@ -10,3 +10,4 @@ void PageDlss(Ui& ui);
 void PageMicrosoft(Ui& ui);
 void PageBuild(Ui& ui);
 void PageUninstall(Ui& ui);
+void PageVerify(Ui& ui);

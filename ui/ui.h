@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "builder/uninstall.h"
+#include "builder/verify_install.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -34,6 +37,17 @@ enum class Page : std::int32_t {
   Microsoft = 4,
   Build = 5,
   Uninstall = 6,
+  Verify = 7,
+};
+
+// "Vérifier l'installation" under way: the checking thread's progress, the
+// page's stop, and the report to come. Dropping it waits for the thread,
+// which `cancel` ends at its next read.
+struct VerifyJob {
+  std::shared_ptr<builder::VerifyProgress> progress;
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::future<builder::VerifyReport> result;
+  double started_at = 0.0;  // the interface's clock
 };
 
 // How a status line reads: a plain note, or something the user must act on.
@@ -119,6 +133,8 @@ struct Ui {
   Page notice_page = Page::Home;       // the notice shows on this page until another opens
   builder::UninstallChoices uninstall_choices;  // the uninstall page's boxes
   std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
+  std::optional<VerifyJob> verify_job;
+  std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -58,7 +58,7 @@ class DrawUiTest : public ::testing::Test {
 
 constexpr const char* kPageTitles[] = {"Prêt à jouer",           "Où installer ?",          "Ton exemplaire de Kelb 2",
                                        "NVIDIA DLSS (facultatif)", "Bibliothèques Microsoft", "Construction du jeu",
-                                       "Désinstaller le jeu"};
+                                       "Désinstaller le jeu", "Vérification de l'installation"};
 constexpr int kPages = static_cast<int>(std::size(kPageTitles));
 
 TEST_F(DrawUiTest, TitleAndKitLines) {

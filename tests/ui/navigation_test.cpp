@@ -156,6 +156,7 @@ TEST_F(NavigationTest, EscapeAndPadBDoWhatRetourDoes) {
       {"DLSS from the ready page", Page::Dlss, true, Page::Home},
       {"folders on a first run: nowhere to go", Page::Folders, false, Page::Folders},
       {"uninstall", Page::Uninstall, false, Page::Home},
+      {"verify", Page::Verify, false, Page::Home},
   };
   for (const ImGuiKey key : {ImGuiKey_Escape, ImGuiKey_GamepadFaceRight}) {
     for (const auto& c : cases) {
@@ -195,6 +196,11 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
       {"DLSS from the ready page", [&] { RecordInstalledGame(image); ui_.page = Page::Dlss; ui_.dlss_only = true; }, true},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }, true},
       {"uninstall", [&] { RecordInstalledGame(image); ui_.page = Page::Uninstall; }, true},
+      {"verify, reported", [&] {
+         RecordInstalledGame(image);
+         ui_.page = Page::Verify;
+         ui_.verify_report = builder::VerifyReport{true, false, {{"kelb2.exe", builder::FileVerdict::Missing}}};
+       }, true},
       {"ready", [&] { RecordInstalledGame(image); ui_.page = Page::Home; }, false},
       {"build running", [&] { ui_.page = Page::Build; }, false},
       {"stop question", [&] {
@@ -359,6 +365,13 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
          ui_.page = Page::Uninstall;
          ui_.uninstall_plan.reset();
          ui_.status = {long_error, Tone::Error, Page::Uninstall};
+       }},
+      {"verify, reported", [&] {
+         RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+         ui_.page = Page::Verify;
+         ui_.verify_report = builder::VerifyReport{
+             true, true, {{"une bibliothèque au nom très long, livrée avec le jeu.dll", builder::FileVerdict::Unreadable}}};
+         ui_.status = {long_error, Tone::Warning, Page::Verify};
        }},
       {"ready", [&] { RecordInstalledGame(dir_.path() / L"Kelb 2.iso"); ui_.page = Page::Home; ui_.status = {long_error, Tone::Error, Page::Home}; }},
       {"build failed", [&] {

@@ -300,4 +300,26 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
 }
 
+// "Vérifier l'installation": the files read again with their progress, then
+// what is wrong with them and the ways to put it right.
+TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
+  Frame();
+  ASSERT_TRUE(Click("Vérifier l'installation"));
+  ASSERT_EQ(ui_.page, Page::Verify);
+  for (int i = 0; i < 500 && !ui_.verify_report; ++i) Frame();
+  ASSERT_TRUE(ui_.verify_report.has_value());
+  Frame();
+  Frame();
+  // The marker of this game holds a made-up fingerprint: the file reads as changed.
+  EXPECT_TRUE(harness_.Shows("0 fichier intact, 1 modifié, 0 manquant.")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• kelb2.exe : modifié")) << harness_.AllText();
+  EXPECT_EQ(harness_.FocusedLabel(), "Réparer");
+  ASSERT_TRUE(Click("Réparer"));
+  EXPECT_EQ(ui_.status.text, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
+  Frame();
+  ASSERT_TRUE(Click("Reconstruire le jeu"));
+  EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
+}
+
 }  // namespace
