@@ -1,14 +1,18 @@
 #include "builder/uninstall.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <system_error>
 
 #include "builder/staged_install.h"
 #include "config/install_marker.h"
 #include "config/known_folders.h"
+#include "config/shortcut_record.h"
 #include "config/text.h"
 #include "platform/process.h"
+#include "platform/shortcuts.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +104,22 @@ std::vector<fs::path> BuildFolderParts(const Layout& layout, bool keep_ms_librar
   return parts;
 }
 
+// The shortcuts the launcher made that still lead where they were made to
+// lead: one the user pointed elsewhere since is theirs now.
+std::vector<fs::path> OurShortcuts(const Layout& layout) {
+  std::vector<fs::path> ours;
+  std::ifstream in(layout.settings_file.parent_path() / kShortcutRecordName, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const MadeShortcut& made : ParseShortcutRecord(text)) {
+    ShellShortcut found;
+    if (ReadShortcut(made.link, found) && UpperForCompare(found.target.wstring()) == UpperForCompare(made.target.wstring()) &&
+        found.arguments == made.arguments) {
+      ours.push_back(made.link);
+    }
+  }
+  return ours;
+}
+
 bool RemoveFile(const fs::path& path, std::string& message) {
   std::error_code ec;
   fs::remove(path, ec);
@@ -126,6 +146,7 @@ UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choice
   }
   const bool cache_goes = choices.remove_cache && CacheIsOurs(layout) && Exists(layout.cache);
   if (cache_goes) plan.removed.push_back({layout.cache, Bytes(layout.cache)});
+  for (const fs::path& link : OurShortcuts(layout)) plan.removed.push_back({link, Bytes(link)});
   for (const UninstallItem& item : plan.removed) plan.removed_bytes += item.bytes;
 
   if (Exists(layout.user)) plan.kept.push_back({layout.user, Bytes(layout.user)});
@@ -160,6 +181,13 @@ bool UninstallGame(const Layout& layout, std::string& message, const UninstallCh
   }
   if (!RemoveFile(layout.game / kGameConfigName, message)) return false;
   if (!RemoveFile(layout.game / kInstallMarkerName, message)) return false;
+
+  for (const fs::path& link : OurShortcuts(layout)) {
+    std::error_code ec;
+    fs::remove(link, ec);
+  }
+  std::error_code record_ec;
+  fs::remove(layout.settings_file.parent_path() / kShortcutRecordName, record_ec);
 
   // What is left now is the build and the user's: a failure here no longer
   // leaves a half game behind, only room not yet given back.

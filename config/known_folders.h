@@ -3,7 +3,17 @@
 
 #include <filesystem>
 
-enum class KnownFolderId { ProgramFiles, LocalAppData, RoamingAppData, SavedGames, Profile, Downloads, Documents };
+enum class KnownFolderId {
+  ProgramFiles,
+  LocalAppData,
+  RoamingAppData,
+  SavedGames,
+  Profile,
+  Downloads,
+  Documents,
+  Desktop,
+  Programs,  // the Start menu's
+};
 
 // The known folder, else the environment variable's value (none when
 // `env_var` is empty), else an empty path.

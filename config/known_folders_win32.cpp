@@ -21,6 +21,8 @@ REFKNOWNFOLDERID FolderGuid(KnownFolderId id) {
     case KnownFolderId::SavedGames: return FOLDERID_SavedGames;
     case KnownFolderId::Downloads: return FOLDERID_Downloads;
     case KnownFolderId::Documents: return FOLDERID_Documents;
+    case KnownFolderId::Desktop: return FOLDERID_Desktop;
+    case KnownFolderId::Programs: return FOLDERID_Programs;
     case KnownFolderId::Profile: break;
   }
   return FOLDERID_Profile;

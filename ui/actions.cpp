@@ -2,18 +2,27 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "builder/builder.h"
+#include "config/file_write.h"
 #include "config/kit.h"
 #include "config/known_folders.h"
+#include "config/shortcut_record.h"
 #include "config/text.h"
 #include "disc/iso_check.h"
 #include "imgui.h"
+#include "platform/shortcuts.h"
 #include "ui/support_report.h"
 #include "ui/ui.h"
+
+namespace fs = std::filesystem;
 
 void StartIsoCheck(Ui& ui) {
   // The task owns its path: the UI may clear or replace Ui::iso_path while
@@ -34,6 +43,50 @@ void ShowIsoInField(Ui& ui) {
   const std::string text = WideToUtf8(ui.iso_path.wstring());
   ui.iso_field.fill('\0');
   if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
+}
+
+void MakeShortcuts(Ui& ui) {
+  const fs::path record = ui.layout.settings_file.parent_path() / kShortcutRecordName;
+  std::vector<MadeShortcut> made;
+  {
+    std::ifstream in(record, std::ios::binary);
+    made = ParseShortcutRecord(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  ShellShortcut shortcut;
+  shortcut.target = LauncherProgram();
+  shortcut.arguments = L"--play";
+  shortcut.working_dir = shortcut.target.parent_path();
+  shortcut.icon = shortcut.target;
+  shortcut.description = L"Lance Kelb 2 Vorovi avec l'ISO et les dossiers choisis dans le lanceur";
+  shortcut.app_id = kAppUserModelId;
+  std::vector<std::string> places;
+  for (const auto& [id, place] : {std::pair{KnownFolderId::Desktop, "sur le Bureau"},
+                                  std::pair{KnownFolderId::Programs, "dans le menu Démarrer"}}) {
+    const fs::path folder = FindKnownFolder(id, nullptr);
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
+    const fs::path link = folder / L"Kelb 2 Vorovi.lnk";
+    std::string error;
+    if (!SaveShortcut(link, shortcut, error)) {
+      Say(ui, "Le raccourci " + std::string(place) + " n'a pas pu être créé : " + error, Tone::Error);
+      return;
+    }
+    std::erase_if(made, [&](const MadeShortcut& m) { return m.link == link; });
+    made.push_back({link, shortcut.target, shortcut.arguments});
+    places.push_back(place);
+  }
+  if (places.empty()) {
+    Say(ui, "Ni le Bureau ni le menu Démarrer n'ont été trouvés : aucun raccourci n'a été créé.", Tone::Warning);
+    return;
+  }
+  if (!WriteFileReplacing(record, ShortcutRecordText(made))) {
+    Say(ui, "Les raccourcis ont été créés, mais " + PathText(record) +
+                " n'a pas pu être écrit : une désinstallation ne saura pas les retirer.",
+        Tone::Warning);
+    return;
+  }
+  Say(ui, "Raccourcis créés " + places[0] + (places.size() > 1 ? " et " + places[1] : std::string()) +
+              " : ils lancent le jeu sans ouvrir le lanceur.");
 }
 
 void RebuildGame(Ui& ui) {

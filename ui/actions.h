@@ -26,6 +26,9 @@ void ShowIsoInField(Ui& ui);
 // "Reconstruire le jeu": the recorded image checked again on the disc page,
 // from where "Continuer" builds.
 void RebuildGame(Ui& ui);
+// "Créer les raccourcis": a desktop and a Start-menu shortcut that start the
+// game through "--play", recorded so that an uninstall takes them back.
+void MakeShortcuts(Ui& ui);
 // "Changer d'ISO": the disc page, empty, for another image.
 void ChangeIso(Ui& ui);
 

@@ -78,11 +78,31 @@ void PageHome(Ui& ui) {
   if (PlainButton("Ouvrir le dossier du jeu")) OpenWithShell(ui, ui.layout.game.wstring());
   SameLineIfFits("Copier le rapport");
   if (PlainButton("Copier le rapport")) CopySupportReport(ui);
+  // Under Wine a shortcut becomes a menu entry of the Linux desktop, which
+  // breaks once the prefix moves: made only when asked twice.
+  SameLineIfFits("Créer les raccourcis");
+  if (PlainButton(ui.under_wine ? "Créer les raccourcis…" : "Créer les raccourcis")) {
+    if (ui.under_wine) {
+      ui.shortcuts_offered = true;
+    } else {
+      MakeShortcuts(ui);
+    }
+  }
   SameLineIfFits("Vérifier l'installation");
   if (PlainButton("Vérifier l'installation")) OpenVerifyPage(ui);
   SameLineIfFits("Désinstaller le jeu…");
   if (PlainButton("Désinstaller le jeu…")) OpenUninstallPage(ui);
   ShellNote(ui, ui.layout.game.wstring());
+  if (ui.under_wine && ui.shortcuts_offered) {
+    ColoredParagraph(kSecondaryText,
+                     "Sous Wine ou Proton, un raccourci devient une entrée du menu de Linux, qui ne marchera plus si "
+                     "le préfixe Wine est déplacé. Pour Steam, ajoute plutôt le lanceur avec l'option de lancement "
+                     "--play.");
+    if (PlainButton("Créer les raccourcis quand même")) {
+      ui.shortcuts_offered = false;
+      MakeShortcuts(ui);
+    }
+  }
 
   if (ui.game_facts.kit_has_dlss) {
     ImGui::Spacing();

@@ -135,6 +135,8 @@ struct Ui {
   std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
   std::optional<VerifyJob> verify_job;
   std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
+  bool under_wine = false;                               // asked once at start
+  bool shortcuts_offered = false;                        // under Wine, "Créer les raccourcis…" was pressed
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

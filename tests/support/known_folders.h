@@ -9,7 +9,8 @@
 #include "config/known_folders.h"
 
 struct TestKnownFolderPaths {
-  std::filesystem::path program_files{}, local_app_data{}, roaming{}, saved_games{}, profile{}, downloads{}, documents{};
+  std::filesystem::path program_files{}, local_app_data{}, roaming{}, saved_games{}, profile{}, downloads{}, documents{},
+      desktop{}, programs{};
 };
 
 inline TestKnownFolderPaths& TestKnownFolders() {
@@ -27,6 +28,8 @@ inline std::filesystem::path TestKnownFolder(KnownFolderId id, const wchar_t*) {
     case KnownFolderId::Profile: return paths.profile;
     case KnownFolderId::Downloads: return paths.downloads;
     case KnownFolderId::Documents: return paths.documents;
+    case KnownFolderId::Desktop: return paths.desktop;
+    case KnownFolderId::Programs: return paths.programs;
   }
   return {};
 }
@@ -40,7 +43,8 @@ inline void UseTestKnownFolders(TestKnownFolderPaths paths) {
 // (where the settings file goes) made.
 inline void UseTestKnownFolders(const std::filesystem::path& base) {
   UseTestKnownFolders({base / L"Program Files", base / L"Local", base / L"Roaming", base / L"Saved Games",
-                       base / L"Profile", base / L"Profile" / L"Downloads", base / L"Profile" / L"Documents"});
+                       base / L"Profile", base / L"Profile" / L"Downloads", base / L"Profile" / L"Documents",
+                       base / L"Profile" / L"Desktop", base / L"Roaming" / L"Menu Démarrer" / L"Programmes"});
   std::error_code ec;
   std::filesystem::create_directories(base / L"Roaming", ec);
 }

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "builder/uninstall.h"
 #include "config/kit.h"
+#include "config/known_folders.h"
+#include "platform/shortcuts.h"
 #include "fakes/minimal_kit.h"
 #include "fakes/shell_fake.h"
 #include "tests/ui/page_fixture.h"
@@ -320,6 +323,51 @@ TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
   ASSERT_TRUE(Click("Reconstruire le jeu"));
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
+}
+
+// "Créer les raccourcis": one on the desktop and one in the Start menu that
+// start the game through "--play"; an uninstall takes back those that still
+// lead there, and leaves one the user pointed elsewhere.
+TEST_F(PageHomeTest, ShortcutsAreMadeThenTakenBackByAnUninstall) {
+  const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
+  const fs::path menu = FindKnownFolder(KnownFolderId::Programs, nullptr) / L"Kelb 2 Vorovi.lnk";
+  fs::create_directories(desktop.parent_path());
+  fs::create_directories(menu.parent_path());
+  Frame();
+  ASSERT_TRUE(Click("Créer les raccourcis"));
+  EXPECT_EQ(ui_.status.text, "Raccourcis créés sur le Bureau et dans le menu Démarrer : ils lancent le jeu sans ouvrir "
+                             "le lanceur.");
+  for (const fs::path& link : {desktop, menu}) {
+    ShellShortcut read;
+    ASSERT_TRUE(ReadShortcut(link, read)) << Utf8(link);
+    EXPECT_EQ(read.target, LauncherProgram());
+    EXPECT_EQ(read.arguments, L"--play");
+  }
+
+  ShellShortcut elsewhere;
+  elsewhere.target = dir_.path() / L"autre.exe";
+  std::string error;
+  ASSERT_TRUE(SaveShortcut(desktop, elsewhere, error)) << error;
+  std::string message;
+  ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
+  EXPECT_TRUE(fs::exists(desktop));
+  EXPECT_FALSE(fs::exists(menu));
+}
+
+// Under Wine a shortcut turns into a Linux menu entry that breaks when the
+// prefix moves: the first press says so, the second makes them.
+TEST_F(PageHomeTest, UnderWineShortcutsAreMadeOnlyOnceTheUserKnowsWhatTheyBecome) {
+  const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
+  fs::create_directories(desktop.parent_path());
+  ui_.under_wine = true;
+  Frame();
+  ASSERT_TRUE(Click("Créer les raccourcis…"));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("qui ne marchera plus si le préfixe Wine est déplacé")) << harness_.AllText();
+  EXPECT_FALSE(fs::exists(desktop));
+  ASSERT_TRUE(Click("Créer les raccourcis quand même"));
+  EXPECT_TRUE(fs::exists(desktop));
+  EXPECT_TRUE(ui_.status.text.starts_with("Raccourci")) << ui_.status.text;
 }
 
 }  // namespace
