@@ -7,6 +7,7 @@
 #include "ui/game_launch.h"
 #include "ui/pages.h"
 #include "ui/shell_note.h"
+#include "ui/steam_entry.h"
 #include "ui/ui.h"
 #include "ui/widgets.h"
 
@@ -39,6 +40,24 @@ void OpenDlssPage(Ui& ui) {
   ui.dlss_only = true;
   ui.nvidia_consent = ui.settings.dlss == "yes";
   ui.page = Page::Dlss;
+}
+
+// Steam rewrites its list of games when it closes: it is closed first, never
+// written to while it runs.
+void SteamQuestion(Ui& ui) {
+  FinishAddingToSteam(ui);
+  if (ui.steam_question) {
+    ColoredParagraph(kWarning, "Steam est ouvert : il réécrit sa liste de jeux en se fermant, et l'ajout serait perdu.");
+    if (PlainButton("Fermer Steam et ajouter")) CloseSteamThenAdd(ui);
+    SameLineIfFits("Annuler");
+    if (PlainButton("Annuler")) ui.steam_question = false;
+  }
+  if (ui.steam_restart_offered && !ui.steam_question) {
+    if (PlainButton("Relancer Steam")) {
+      ui.steam_restart_offered = false;
+      if (!StartSteam(FindSteam())) Say(ui, "Steam n'a pas pu être relancé.", Tone::Warning);
+    }
+  }
 }
 
 }  // namespace
@@ -88,11 +107,14 @@ void PageHome(Ui& ui) {
       MakeShortcuts(ui);
     }
   }
+  SameLineIfFits("Ajouter à Steam");
+  if (PlainButton("Ajouter à Steam")) AddToSteam(ui);
   SameLineIfFits("Vérifier l'installation");
   if (PlainButton("Vérifier l'installation")) OpenVerifyPage(ui);
   SameLineIfFits("Désinstaller le jeu…");
   if (PlainButton("Désinstaller le jeu…")) OpenUninstallPage(ui);
   ShellNote(ui, ui.layout.game.wstring());
+  SteamQuestion(ui);
   if (ui.under_wine && ui.shortcuts_offered) {
     ColoredParagraph(kSecondaryText,
                      "Sous Wine ou Proton, un raccourci devient une entrée du menu de Linux, qui ne marchera plus si "

@@ -137,6 +137,9 @@ struct Ui {
   std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
   bool under_wine = false;                               // asked once at start
   bool shortcuts_offered = false;                        // under Wine, "Créer les raccourcis…" was pressed
+  bool steam_question = false;                           // Steam runs: "Fermer Steam et ajouter" is asked
+  std::future<bool> steam_closing;                       // Steam asked to close, true once it has
+  bool steam_restart_offered = false;                    // "Relancer Steam", after Steam was closed for the entry
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

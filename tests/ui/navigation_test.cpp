@@ -245,7 +245,9 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
       if (!state.has_way_back) {
         EXPECT_EQ(ui_.page, page);
         EXPECT_FALSE(harness_.FocusedLabel().empty()) << "the focus is no longer shown";
-        if (state.name != std::string("stop question")) EXPECT_EQ(harness_.FocusedLabel(), focused);
+        if (state.name != std::string("stop question")) {
+          EXPECT_EQ(harness_.FocusedLabel(), focused);
+        }
       } else {
         EXPECT_NE(ui_.page, page);
       }
@@ -405,7 +407,9 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
         // (one scrolled out of sight draws nothing).
         const std::string visible = w.label.substr(0, w.label.find("##"));
         const bool in_sight = w.min.y >= window->InnerClipRect.Min.y && w.max.y <= window->InnerClipRect.Max.y;
-        if (!visible.empty() && in_sight) EXPECT_TRUE(harness_.Shows(visible)) << visible;
+        if (!visible.empty() && in_sight) {
+          EXPECT_TRUE(harness_.Shows(visible)) << visible;
+        }
       }
       for (const UiHarness::TextRun& run : harness_.texts()) {
         EXPECT_LE(run.right, edge) << run.text;

@@ -321,7 +321,9 @@ TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
     Frame();
     Frame();
     EXPECT_TRUE(harness_.Shows("Échec.")) << harness_.AllText();
-    if (*c.advice) EXPECT_TRUE(harness_.Shows(c.advice)) << harness_.AllText();
+    if (*c.advice) {
+      EXPECT_TRUE(harness_.Shows(c.advice)) << harness_.AllText();
+    }
     EXPECT_EQ(B().Snapshot().advice.happened.empty(), !*c.advice);
     EXPECT_EQ(harness_.FocusedLabel(), c.primary);
   }

@@ -26,6 +26,10 @@
 //                    reads from its start, or "handle=-" when it reads nothing
 //   crash            die of an access violation
 //   exit=N           stop here with exit code N (unsigned)
+// steam.exe stands in for the Steam client: "-shutdown" ends the process the
+// registry names as Steam's running one (the value "pid" of the key
+// HKCU\Software\Valve\Steam\ActiveProcess), as the real client closes
+// itself when asked.
 // curl.exe serves files from the folder REFKIT_CURL_ROOT, or else from the
 // folder "server" beside itself: the URL's path, host excluded, is the file's
 // path below it.
@@ -37,7 +41,8 @@
 //   4. xwin.exe                                    Xwin
 //   5. curl.exe                                    Curl
 //   6. kavrit.exe, the recompiler                  Kavrit
-//   7. Which program this copy is                  wmain
+//   7. steam.exe                                   Steam
+//   8. Which program this copy is                  wmain
 
 #include <windows.h>
 
@@ -572,7 +577,24 @@ int Kavrit(const std::vector<std::wstring>& args) {
   return 0;
 }
 
-// 7. Which program this copy is, by its own name.
+// 7. steam.exe: "-shutdown" ends the running client.
+
+int Steam(const std::vector<std::wstring>& args) {
+  if (!HasFlag(args, L"-shutdown")) return 0;
+  DWORD pid = 0;
+  DWORD size = sizeof pid;
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam\\ActiveProcess", L"pid", RRF_RT_REG_DWORD, nullptr,
+                   &pid, &size) != ERROR_SUCCESS) {
+    return 1;
+  }
+  HANDLE client = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+  if (!client) return 1;
+  const BOOL ended = TerminateProcess(client, 0);
+  CloseHandle(client);
+  return ended ? 0 : 1;
+}
+
+// 8. Which program this copy is, by its own name.
 
 int wmain(int argc, wchar_t** argv) {
   const std::vector<std::wstring> args(argv, argv + argc);
@@ -597,6 +619,7 @@ int wmain(int argc, wchar_t** argv) {
   if (name == L"xwin") return Xwin(args, options);
   if (name == L"curl") return Curl(args);
   if (name == L"kavrit") return Kavrit(args);
+  if (name == L"steam") return Steam(args);
   if (name == L"refkit_tool") return 0;
   Out(Utf8(name) + " 1.0 (kit de référence)\n");
   return 0;

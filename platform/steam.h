@@ -1,0 +1,27 @@
+#pragma once
+// The Steam client on this machine, as far as adding a non-Steam game needs
+// it: where it is, its accounts, whether it runs, and asking it to close.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+struct SteamInstall {
+  std::filesystem::path folder;                  // empty when Steam is not installed
+  std::vector<std::filesystem::path> accounts;   // userdata/<account id>, each an account that has logged in here
+};
+
+// From the registry (HKCU\Software\Valve\Steam, SteamPath); the accounts are
+// userdata's folders named by a number.
+SteamInstall FindSteam();
+
+// The client's process id while it runs (the registry's ActiveProcess, and
+// that process alive); 0 when it does not.
+std::uint32_t RunningSteam();
+
+// Asks the client to close ("steam.exe -shutdown") and waits up to
+// `seconds` for its process to end; true once it has.
+bool CloseSteam(const SteamInstall& steam, std::uint32_t process_id, double seconds);
+
+// Starts the client again, on its own.
+bool StartSteam(const SteamInstall& steam);

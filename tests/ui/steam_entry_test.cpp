@@ -1,0 +1,162 @@
+// "Ajouter à Steam" against a Steam of the test's own: its folder and its
+// running process named in the registry as the client names them, its
+// accounts' shortcut files, and the reference kit's steam.exe, which closes
+// the "running client" when asked to.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/refkit.h"
+#include "tests/ui/page_fixture.h"
+#include "platform/shortcuts.h"
+#include "ui/steam_entry.h"
+
+namespace fs = std::filesystem;
+using page_fixture::PageTest;
+using page_fixture::Utf8;
+
+namespace {
+
+// Another program's entry, as Steam writes it: { "shortcuts" { "0" { appname, exe } } }.
+std::string OtherEntryFile() {
+  std::string file;
+  const auto text = [&](const char* key, const char* value) {
+    file += '\x01';
+    file += key;
+    file += '\0';
+    file += value;
+    file += '\0';
+  };
+  file += std::string("\0shortcuts\0", 11);
+  file += std::string("\0" "0\0", 3);
+  text("appname", "Autre jeu");
+  text("exe", "\"C:\\Autre\\jeu.exe\"");
+  file += "\x08\x08\x08";  // the entry, the list, the file
+  return file;
+}
+
+class SteamEntryTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
+    ui_.page = Page::Home;
+    steam_ = dir_.path() / L"Steam à moi";
+    fs::create_directories(steam_ / L"userdata" / L"0");
+    fs::create_directories(steam_ / L"userdata" / L"11111" / L"config");
+    fs::create_directories(steam_ / L"userdata" / L"22222");
+    WriteFile(Shortcuts(L"11111"), OtherEntryFile());
+    fs::copy_file(RefkitTool(), steam_ / L"steam.exe");
+    // As Steam writes it: lower case, forward slashes.
+    const std::wstring path = fs::path(steam_).generic_wstring();
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", REG_SZ, path.c_str(),
+                    static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)));
+  }
+  void TearDown() override {
+    if (client_.hProcess) {
+      TerminateProcess(client_.hProcess, 0);
+      CloseHandle(client_.hProcess);
+      CloseHandle(client_.hThread);
+    }
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+    PageTest::TearDown();
+  }
+
+  fs::path Shortcuts(const wchar_t* account) const {
+    return steam_ / L"userdata" / account / L"config" / L"shortcuts.vdf";
+  }
+
+  // The client running: a waiting program, its id where Steam keeps its own.
+  void StartClient() {
+    std::wstring command = L"\"" + (steam_ / L"steam.exe").wstring() + L"\" --refkit-sleep 60000";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &client_));
+    const DWORD pid = client_.dwProcessId;
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Valve\\Steam\\ActiveProcess", L"pid", REG_DWORD, &pid, sizeof pid);
+  }
+
+  static bool HasOurEntry(const std::string& file) {
+    return file.find("kelb2-vorovi") != std::string::npos && file.find("--play") != std::string::npos;
+  }
+
+  fs::path steam_;
+  PROCESS_INFORMATION client_{};
+};
+
+TEST_F(SteamEntryTest, EveryAccountGetsTheEntryBesideWhatItHad) {
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+  const std::string first = ReadFile(Shortcuts(L"11111"));
+  EXPECT_TRUE(HasOurEntry(first));
+  EXPECT_NE(first.find("Autre jeu"), std::string::npos);
+  EXPECT_EQ(ReadFile(fs::path(Shortcuts(L"11111")).concat(L".avant-kelb2")), OtherEntryFile());
+  EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
+  EXPECT_FALSE(fs::exists(steam_ / L"userdata" / L"0" / L"config"));
+
+  // Added again: replaced, not doubled.
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_EQ(ReadFile(Shortcuts(L"11111")), first);
+}
+
+TEST_F(SteamEntryTest, AnUnreadableFileIsLeftAloneAndNamed) {
+  WriteFile(Shortcuts(L"11111"), "pas un fichier de Steam");
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_TRUE(ui_.status.text.starts_with("Kelb 2 Vorovi a été ajouté à Steam. " + PathText(Shortcuts(L"11111")) +
+                                          " est laissé tel quel : "))
+      << ui_.status.text;
+  EXPECT_EQ(ui_.status.tone, Tone::Warning);
+  EXPECT_EQ(ReadFile(Shortcuts(L"11111")), "pas un fichier de Steam");
+  EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
+}
+
+// Steam rewrites its list when it closes: while it runs nothing is written,
+// it is closed first on request, then offered to start again.
+TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
+  StartClient();
+  if (HasFatalFailure()) return;
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Steam est ouvert")) << harness_.AllText();
+  EXPECT_EQ(ReadFile(Shortcuts(L"11111")), OtherEntryFile());
+
+  ASSERT_TRUE(Click("Annuler"));
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Steam est ouvert"));
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  Frame();
+  ASSERT_TRUE(Click("Fermer Steam et ajouter"));
+  for (int i = 0; i < 2000 && ui_.steam_closing.valid(); ++i) {
+    Sleep(5);
+    Frame();
+  }
+  EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+  EXPECT_EQ(WaitForSingleObject(client_.hProcess, 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"11111"))));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Relancer Steam")) << harness_.AllText();
+}
+
+TEST_F(SteamEntryTest, WithoutSteamItSaysSo) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_EQ(ui_.status.text, "Steam n'est pas installé sur ce PC (ou le lanceur ne l'a pas trouvé).");
+}
+
+TEST(LauncherSteamShortcut, StartsTheLauncherWithPlayFromItsFolder) {
+  const SteamShortcut shortcut = LauncherSteamShortcut();
+  EXPECT_EQ(shortcut.app_name, "Kelb 2 Vorovi");
+  EXPECT_EQ(shortcut.exe, "\"" + Utf8(LauncherProgram()) + "\"");
+  EXPECT_EQ(shortcut.start_dir, "\"" + Utf8(LauncherProgram().parent_path()) + "\"");
+  EXPECT_EQ(shortcut.launch_options, "--play");
+}
+
+}  // namespace

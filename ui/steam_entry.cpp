@@ -1,0 +1,130 @@
+#include "ui/steam_entry.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "config/file_write.h"
+#include "config/text.h"
+#include "platform/shortcuts.h"
+#include "ui/actions.h"
+#include "ui/ui.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kSteamCloseSeconds = 30.0;
+
+std::string Quoted(const fs::path& path) { return "\"" + WideToUtf8(path.wstring()) + "\""; }
+
+// "" for a file not there yet; false when it is there but cannot be read.
+bool ReadAll(const fs::path& file, std::string& content) {
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return !ec;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// What adding did: a note when every account has the entry, else a warning.
+void Added(Ui& ui, bool added, const std::string& message, bool restart) {
+  ui.steam_restart_offered = restart && added;
+  const bool whole = added && message.find("laissé tel quel") == std::string::npos;
+  Say(ui, message, whole ? Tone::Note : Tone::Warning);
+}
+
+}  // namespace
+
+SteamShortcut LauncherSteamShortcut() {
+  const fs::path launcher = LauncherProgram();
+  SteamShortcut shortcut;
+  shortcut.app_name = "Kelb 2 Vorovi";
+  // Steam stores both quoted, and the shortcut's id is made from the stored form.
+  shortcut.exe = Quoted(launcher);
+  shortcut.start_dir = Quoted(launcher.parent_path());
+  shortcut.icon = WideToUtf8(launcher.wstring());
+  shortcut.launch_options = "--play";
+  return shortcut;
+}
+
+bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message) {
+  int written = 0;
+  std::string problems;
+  for (const fs::path& account : steam.accounts) {
+    const fs::path file = account / L"config" / L"shortcuts.vdf";
+    std::string old_content;
+    std::string reason;
+    std::string updated;
+    if (!ReadAll(file, old_content)) {
+      reason = "il ne peut pas être lu";
+    } else {
+      updated = WithSteamShortcut(old_content, shortcut, reason);
+    }
+    std::error_code ec;
+    if (!updated.empty()) {
+      fs::create_directories(file.parent_path(), ec);
+      const bool kept = old_content.empty() || WriteFileReplacing(fs::path(file).concat(L".avant-kelb2"), old_content, ec);
+      if (!kept) {
+        reason = "sa copie de sauvegarde n'a pas pu être écrite (" + ErrorText(ec) + ")";
+      } else if (!WriteFileReplacing(file, updated, ec)) {
+        reason = ErrorText(ec);
+      } else {
+        ++written;
+        continue;
+      }
+    }
+    problems += " " + PathText(file) + " est laissé tel quel : " + reason;
+    if (!problems.ends_with('.')) problems += '.';
+  }
+  if (written == 0 && problems.empty()) {
+    message = "Aucun compte Steam n'a été trouvé sur ce PC : ouvre Steam une fois et connecte-toi, puis réessaie.";
+    return false;
+  }
+  message = written == 0 ? "Le jeu n'a pas pu être ajouté à Steam." : written == 1
+                               ? "Kelb 2 Vorovi a été ajouté à Steam."
+                               : "Kelb 2 Vorovi a été ajouté à Steam (" + std::to_string(written) + " comptes).";
+  message += problems;
+  return written > 0;
+}
+
+void AddToSteam(Ui& ui) {
+  ui.steam_question = false;
+  const SteamInstall steam = FindSteam();
+  if (steam.folder.empty()) {
+    Say(ui, "Steam n'est pas installé sur ce PC (ou le lanceur ne l'a pas trouvé).", Tone::Warning);
+    return;
+  }
+  if (RunningSteam() != 0) {
+    ui.steam_question = true;
+    return;
+  }
+  std::string message;
+  const bool added = WriteSteamEntries(steam, LauncherSteamShortcut(), message);
+  Added(ui, added, message, false);
+}
+
+void CloseSteamThenAdd(Ui& ui) {
+  ui.steam_question = false;
+  const SteamInstall steam = FindSteam();
+  const std::uint32_t pid = RunningSteam();
+  Say(ui, "Fermeture de Steam…");
+  ui.steam_closing = std::async(std::launch::async, [steam, pid] { return CloseSteam(steam, pid, kSteamCloseSeconds); });
+}
+
+void FinishAddingToSteam(Ui& ui) {
+  if (!ui.steam_closing.valid() || ui.steam_closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    return;
+  }
+  if (!ui.steam_closing.get()) {
+    Say(ui, "Steam ne s'est pas fermé : ferme-le toi-même (menu Steam → Quitter), puis clique à nouveau sur « Ajouter "
+            "à Steam ».",
+        Tone::Warning);
+    return;
+  }
+  std::string message;
+  const bool added = WriteSteamEntries(FindSteam(), LauncherSteamShortcut(), message);
+  Added(ui, added, message, true);
+}
