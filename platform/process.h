@@ -37,6 +37,19 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
 // was created; it is neither waited for nor tracked.
 bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);
 
+// A process started on its own that the launcher still follows (the game):
+// the system's handle, kept until ReleaseProcess.
+struct FollowedProcess {
+  void* handle = nullptr;
+};
+
+// The same start as StartDetachedProcess, the process kept to be followed.
+bool StartFollowedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                          FollowedProcess& process);
+// True once it has ended, with its exit code; waits at most `milliseconds`.
+bool ProcessEnded(const FollowedProcess& process, std::uint32_t milliseconds, std::uint32_t& exit_code);
+void ReleaseProcess(FollowedProcess& process);
+
 // Whether a process of this very program file runs now, whoever started it
 // (the launcher before a restart, a shortcut, Steam).
 bool ProgramRunning(const std::filesystem::path& program);

@@ -261,6 +261,14 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
 }
 
 bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir) {
+  FollowedProcess process;
+  if (!StartFollowedProcess(args, working_dir, process)) return false;
+  ReleaseProcess(process);
+  return true;
+}
+
+bool StartFollowedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                          FollowedProcess& followed) {
   // CreateProcessW may write into the command line, so it gets its own buffer.
   std::wstring command_line = QuoteCommandLine(args);
   STARTUPINFOW startup{};
@@ -271,8 +279,20 @@ bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::file
     return false;
   }
   CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  followed.handle = process.hProcess;
   return true;
+}
+
+bool ProcessEnded(const FollowedProcess& process, std::uint32_t milliseconds, std::uint32_t& exit_code) {
+  if (!process.handle || WaitForSingleObject(process.handle, milliseconds) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  exit_code = GetExitCodeProcess(process.handle, &code) ? code : 0;
+  return true;
+}
+
+void ReleaseProcess(FollowedProcess& process) {
+  if (process.handle) CloseHandle(process.handle);
+  process.handle = nullptr;
 }
 
 bool ProgramRunning(const std::filesystem::path& program) {

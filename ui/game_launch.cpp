@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "builder/tool_output.h"
 #include "config/game_config.h"
 #include "config/text.h"
 #include "platform/process.h"
@@ -21,6 +22,12 @@ bool LaunchGame(Ui& ui) {
     return false;
   }
 
+  // One game at a time, whoever started the first one.
+  if (FollowGame(ui, 0) || ProgramRunning(ui.layout.game / L"kelb2.exe")) {
+    Say(ui, "Le jeu est déjà lancé : un seul à la fois.", Tone::Warning);
+    return false;
+  }
+
   std::string message;
   if (!WriteGameConfig(ui.layout, ui.settings, message)) {
     Say(ui, message, Tone::Error);
@@ -36,12 +43,22 @@ bool LaunchGame(Ui& ui) {
   args.push_back(L"--app.cache_root=" + ui.layout.cache.wstring());
   args.push_back(L"--app.user_root=" + ui.layout.user.wstring());
 
-  if (!StartDetachedProcess(args, ui.layout.game)) {
+  if (!StartFollowedProcess(args, ui.layout.game, ui.game)) {
     Say(ui, "Impossible de lancer le jeu.", Tone::Error);
     return false;
   }
   Say(ui, "Bonne course !");
   return true;
+}
+
+bool FollowGame(Ui& ui, unsigned milliseconds) {
+  if (!ui.game.handle) return false;
+  std::uint32_t exit_code = 0;
+  if (!ProcessEnded(ui.game, milliseconds, exit_code)) return true;
+  ReleaseProcess(ui.game);
+  const std::string explanation = builder::ExitCodeExplanation(exit_code);
+  if (!explanation.empty()) Say(ui, "Le jeu s'est arrêté anormalement. " + explanation, Tone::Error);
+  return false;
 }
 
 bool PlayWithoutWindow(Ui& ui, const std::vector<std::wstring>& extra) {

@@ -12,6 +12,11 @@ struct Ui;
 // waited for. True when the game was started.
 bool LaunchGame(Ui& ui);
 
+// While the game started by LaunchGame runs: true. Once it has ended, the
+// launcher may show itself again; a game that crashed leaves a line saying
+// how. Waits at most `milliseconds`.
+bool FollowGame(Ui& ui, unsigned milliseconds);
+
 // "Kelb2Recomp.exe --play", what every shortcut and the Steam entry start:
 // with the settings, the layout and the first page already settled, the game
 // as "JOUER" starts it, and true: the launcher then has nothing to show.

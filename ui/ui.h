@@ -19,6 +19,7 @@
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
+#include "platform/process.h"
 
 struct ImFont;
 
@@ -140,6 +141,7 @@ struct Ui {
   bool steam_question = false;                           // Steam runs: "Fermer Steam et ajouter" is asked
   std::future<bool> steam_closing;                       // Steam asked to close, true once it has
   bool steam_restart_offered = false;                    // "Relancer Steam", after Steam was closed for the entry
+  FollowedProcess game;                                  // the game "JOUER" started, while it runs
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

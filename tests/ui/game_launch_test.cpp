@@ -111,6 +111,7 @@ TEST_F(GameLaunchTest, PlayFromAShortcutStartsTheGameOrOpensThePageThatFixesIt) 
     if (c.started) {
       const std::string report = WaitForGameReport(report_);
       EXPECT_NE(report.find("  --title.game_root=" + Utf8(ui_.settings.iso) + "\r\n"), std::string::npos) << report;
+      EXPECT_FALSE(FollowGame(ui_, 10000));  // ended: the next case may start one again
       continue;
     }
     EXPECT_EQ(ui_.page, c.page);
@@ -118,6 +119,29 @@ TEST_F(GameLaunchTest, PlayFromAShortcutStartsTheGameOrOpensThePageThatFixesIt) 
     EXPECT_FALSE(fs::exists(report_));
     EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   }
+}
+
+// The game is followed while it runs: never a second one at once, and a
+// crash is said when it ends.
+TEST_F(GameLaunchTest, OneGameAtATimeAndACrashIsSaidWhenItEnds) {
+  fs::copy_file(RefkitTool(), ui_.layout.game / L"kelb2.exe", fs::copy_options::overwrite_existing);
+  SetEnvironmentVariableW(L"REFKIT_GAME_REPORT", nullptr);
+  SetEnvironmentVariableW(L"REFKIT_KELB2", L"sleep=3000");
+  ASSERT_TRUE(LaunchGame(ui_));
+  EXPECT_TRUE(FollowGame(ui_, 0));
+  EXPECT_FALSE(LaunchGame(ui_));
+  EXPECT_EQ(ui_.status.text, "Le jeu est déjà lancé : un seul à la fois.");
+  EXPECT_FALSE(FollowGame(ui_, 20000));
+  EXPECT_EQ(ui_.status.text, "Le jeu est déjà lancé : un seul à la fois.");  // an ordinary end says nothing
+  EXPECT_EQ(ui_.game.handle, nullptr);
+
+  SetEnvironmentVariableW(L"REFKIT_KELB2", L"crash");
+  ASSERT_TRUE(LaunchGame(ui_));
+  EXPECT_FALSE(FollowGame(ui_, 20000));
+  SetEnvironmentVariableW(L"REFKIT_KELB2", nullptr);
+  EXPECT_EQ(ui_.status.text, "Le jeu s'est arrêté anormalement. Code Windows 0xC0000005 : le programme a planté "
+                             "(accès mémoire invalide).");
+  EXPECT_EQ(ui_.status.tone, Tone::Error);
 }
 
 }  // namespace
