@@ -9,10 +9,13 @@
 #include "builder/staged_install.h"
 #include "config/install_marker.h"
 #include "config/known_folders.h"
+#include "config/file_write.h"
 #include "config/shortcut_record.h"
+#include "config/steam_shortcuts.h"
 #include "config/text.h"
 #include "platform/process.h"
 #include "platform/shortcuts.h"
+#include "platform/steam.h"
 
 namespace fs = std::filesystem;
 
@@ -120,6 +123,30 @@ std::vector<fs::path> OurShortcuts(const Layout& layout) {
   return ours;
 }
 
+// The launcher's entry out of every Steam account's list. Steam rewrites the
+// list from memory when it closes: while it runs, the entry is left and said.
+std::string RemoveSteamEntries() {
+  const SteamInstall steam = FindSteam();
+  for (const fs::path& account : steam.accounts) {
+    const fs::path file = account / L"config" / L"shortcuts.vdf";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) continue;
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string reason;
+    const std::string without = WithoutSteamShortcut(content, reason);
+    if (without.empty() || without == content) continue;
+    if (RunningSteam() != 0) {
+      return " L'entrée Kelb 2 Vorovi reste dans Steam, qui était ouvert : retire-la depuis la bibliothèque de Steam.";
+    }
+    std::error_code ec;
+    if (!WriteFileReplacing(file, without, ec)) {
+      return " L'entrée Kelb 2 Vorovi reste dans " + PathText(file) + " : " + ErrorText(ec);
+    }
+  }
+  return "";
+}
+
 bool RemoveFile(const fs::path& path, std::string& message) {
   std::error_code ec;
   fs::remove(path, ec);
@@ -188,6 +215,7 @@ bool UninstallGame(const Layout& layout, std::string& message, const UninstallCh
   }
   std::error_code record_ec;
   fs::remove(layout.settings_file.parent_path() / kShortcutRecordName, record_ec);
+  const std::string steam_note = RemoveSteamEntries();
 
   // What is left now is the build and the user's: a failure here no longer
   // leaves a half game behind, only room not yet given back.
@@ -207,7 +235,7 @@ bool UninstallGame(const Layout& layout, std::string& message, const UninstallCh
   std::error_code ec;
   if (fs::is_empty(layout.game, ec) && !ec) fs::remove(layout.game, ec);
 
-  message = "Le jeu a été désinstallé.";
+  message = "Le jeu a été désinstallé." + steam_note;
   if (choices.remove_cache && !cache_goes) {
     message += " Le dossier du cache " + PathText(layout.cache) +
                " est gardé : ce n'est pas un dossier propre au jeu (lecteur entier, dossier de Windows, ou dossier "

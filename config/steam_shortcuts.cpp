@@ -242,28 +242,15 @@ std::uint32_t SteamShortcutId(const SteamShortcut& shortcut) {
   return crc | 0x80000000u;
 }
 
-std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortcut, std::string& message) {
-  message.clear();
-  const struct {
-    const char* key;
-    const std::string& value;
-  } fields[] = {{"AppName", shortcut.app_name},
-                {"Exe", shortcut.exe},
-                {"StartDir", shortcut.start_dir},
-                {"icon", shortcut.icon},
-                {"LaunchOptions", shortcut.launch_options}};
-  for (const auto& field : fields) {
-    if (field.value.find('\0') != std::string::npos) {
-      message = std::string("Le raccourci Steam ne peut pas être écrit : son champ ") + field.key +
-                " contient un caractère nul.";
-      return {};
-    }
-  }
+namespace {
 
+// The list with the launcher's entries dropped and, given `shortcut`, its
+// entry put in the first one's place or appended.
+std::string Rewrite(std::string_view file, const SteamShortcut* shortcut, std::string& message) {
   std::string out;
   if (file.empty()) {
     AppendKey(out, kMap, "shortcuts");
-    AppendEntry(out, "0", shortcut);
+    if (shortcut) AppendEntry(out, "0", *shortcut);
     out += static_cast<char>(kEnd);
     out += static_cast<char>(kEnd);
     return out;
@@ -300,8 +287,8 @@ std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortc
     if (IsIndex(key) && (largest_index.empty() || IndexLess(largest_index, key))) largest_index = key;
     if (!marked) {
       out.append(file.substr(start, cursor.at - start));
-    } else if (!placed) {
-      AppendEntry(out, key, shortcut);
+    } else if (!placed && shortcut) {
+      AppendEntry(out, key, *shortcut);
       placed = true;
     }
   }
@@ -317,8 +304,38 @@ std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortc
     return fail();
   }
 
-  if (!placed) AppendEntry(out, largest_index.empty() ? std::string("0") : IndexAfter(largest_index), shortcut);
+  if (!placed && shortcut) {
+    AppendEntry(out, largest_index.empty() ? std::string("0") : IndexAfter(largest_index), *shortcut);
+  }
   out += static_cast<char>(kEnd);
   out += static_cast<char>(kEnd);
   return out;
+}
+
+}  // namespace
+
+std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortcut, std::string& message) {
+  message.clear();
+  const struct {
+    const char* key;
+    const std::string& value;
+  } fields[] = {{"AppName", shortcut.app_name},
+                {"Exe", shortcut.exe},
+                {"StartDir", shortcut.start_dir},
+                {"icon", shortcut.icon},
+                {"LaunchOptions", shortcut.launch_options}};
+  for (const auto& field : fields) {
+    if (field.value.find('\0') != std::string::npos) {
+      message = std::string("Le raccourci Steam ne peut pas être écrit : son champ ") + field.key +
+                " contient un caractère nul.";
+      return {};
+    }
+  }
+
+  return Rewrite(file, &shortcut, message);
+}
+
+std::string WithoutSteamShortcut(std::string_view file, std::string& message) {
+  message.clear();
+  return Rewrite(file, nullptr, message);
 }

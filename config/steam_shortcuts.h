@@ -32,3 +32,8 @@ std::uint32_t SteamShortcutId(const SteamShortcut& shortcut);
 // store, it gives "" and `message` says why in French: the caller must then
 // leave the file alone.
 std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortcut, std::string& message);
+
+// The same file without the launcher's entries, every other byte as it was
+// (an empty `file` gives an empty list); "" with `message` for a file it
+// cannot read.
+std::string WithoutSteamShortcut(std::string_view file, std::string& message);

@@ -1,7 +1,7 @@
 // Arbitrary bytes as Steam's shortcuts file. A file it takes comes out with
 // the launcher's entry exactly once: putting it in again changes nothing, and
-// the file grows by no more than that entry and an index. A file it refuses
-// always says why.
+// the file grows by no more than that entry and an index; taking it out gives
+// what taking it out of the original gives. A file it refuses always says why.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,5 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.size() > 2 * size + 512) __builtin_trap();
   std::string again_message;
   if (WithSteamShortcut(result, shortcut, again_message) != result || !again_message.empty()) __builtin_trap();
+  std::string removed_message;
+  const std::string removed = WithoutSteamShortcut(result, removed_message);
+  if (removed.empty() || !removed_message.empty()) __builtin_trap();
+  if (!file.empty() && WithoutSteamShortcut(file, removed_message) != removed) __builtin_trap();
   return 0;
 }

@@ -383,4 +383,28 @@ TEST(SteamShortcuts, RefusesAFieldWithANul) {
   }
 }
 
+// An uninstall takes the launcher's entry back out, and nothing else.
+TEST(SteamShortcuts, WithoutItsEntryTheOthersStayByteForByte) {
+  const struct {
+    const char* name;
+    std::string file;
+    std::string expected;
+  } cases[] = {
+      {"ours among others", File({kEmulator, OldEntry("1", "DevkitGameID"), kBrowser}), File({kEmulator, kBrowser})},
+      {"ours twice, lower-case key", File({OldEntry("0", "devkitgameid"), kOtherTool, OldEntry("7", "DevkitGameID")}),
+       File({kOtherTool})},
+      {"not there", kSteamFile, kSteamFile},
+      {"empty", "", File({})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string message = "ancien message";
+    EXPECT_EQ(WithoutSteamShortcut(c.file, message), c.expected);
+    EXPECT_EQ(message, "");
+  }
+  std::string message;
+  EXPECT_EQ(WithoutSteamShortcut(kSteamFile.substr(0, kSteamFile.size() - 3), message), "");
+  EXPECT_FALSE(message.empty());
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "support/refkit.h"
 #include "tests/ui/page_fixture.h"
+#include "builder/uninstall.h"
 #include "platform/shortcuts.h"
 #include "ui/steam_entry.h"
 
@@ -102,6 +103,25 @@ TEST_F(SteamEntryTest, EveryAccountGetsTheEntryBesideWhatItHad) {
   // Added again: replaced, not doubled.
   ASSERT_TRUE(Click("Ajouter à Steam"));
   EXPECT_EQ(ReadFile(Shortcuts(L"11111")), first);
+
+  // An uninstall takes it back out, and only it.
+  std::string message;
+  ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
+  EXPECT_EQ(message, "Le jeu a été désinstallé.");
+  EXPECT_EQ(ReadFile(Shortcuts(L"11111")), OtherEntryFile());
+  EXPECT_FALSE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
+}
+
+TEST_F(SteamEntryTest, AnUninstallWhileSteamRunsLeavesTheEntryAndSaysSo) {
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  StartClient();
+  if (HasFatalFailure()) return;
+  std::string message;
+  ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
+  EXPECT_EQ(message, "Le jeu a été désinstallé. L'entrée Kelb 2 Vorovi reste dans Steam, qui était ouvert : retire-la "
+                     "depuis la bibliothèque de Steam.");
+  EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"11111"))));
 }
 
 TEST_F(SteamEntryTest, AnUnreadableFileIsLeftAloneAndNamed) {
