@@ -14,6 +14,7 @@
 
 #include "app/frame_pacing.h"
 #include "app/look.h"
+#include "app/startup_trace.h"
 #include "app/window.h"
 #include "builder/builder.h"
 #include "config/kit.h"
@@ -24,6 +25,7 @@
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "platform/elevation.h"
+#include "platform/machine.h"
 #include "platform/pad.h"
 #include "platform/single_instance.h"
 #include "ui/actions.h"
@@ -118,18 +120,26 @@ bool TakeWindowEvents(Ui& ui, HWND hwnd) {
   return false;
 }
 
-void DrawFrame(Ui& ui) {
+// The interface of one frame, as the library's draw data.
+void BuildFrame(Ui& ui) {
   ImGui_ImplDX11_NewFrame();
   ImGui_ImplWin32_NewFrame();
   ImGui::NewFrame();
   DrawUi(ui);
   ImGui::Render();
+}
 
+void PresentFrame() {
   constexpr float kClear[4] = {0.09f, 0.10f, 0.11f, 1.00f};
   g_context->OMSetRenderTargets(1, &g_render_target, nullptr);
   g_context->ClearRenderTargetView(g_render_target, kClear);
   ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());
   g_swap_chain->Present(1, 0);
+}
+
+void DrawFrame(Ui& ui) {
+  BuildFrame(ui);
+  PresentFrame();
 }
 
 // The preparation mode's exit code when the command line asks for it.
@@ -166,21 +176,23 @@ void StartUi(Ui& ui, HWND hwnd) {
   std::string settings_problem;
   ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
   ui.layout = MakeLayout(ui.root, ui.settings);
+  MarkStartup("settings");
   if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
+  ui.kit_version = KitVersion(ui.layout);
+  MarkStartup("kit");
   // Before anything reads the game folder: a killed install is finished or undone first.
   ui.notice = builder::InstallNoticeAtStart(ui.layout);
   if (!settings_problem.empty()) ui.notice = settings_problem + (ui.notice.empty() ? "" : " " + ui.notice);
   ui.page = FirstPage(ui.settings, ui.layout);
-  ui.kit_version = KitVersion(ui.layout);
   ui.notice_page = ui.page;
+  MarkStartup("install");
 }
 
 void RunFrameLoop(Ui& ui, HWND hwnd) {
   FramePacing pacing;
   RunSignals run_signals;
-  // The first page is drawn again at once, now that the window shows: the
-  // showing may leave no message in the queue, and under Wine a frame drawn
-  // while hidden is not kept.
+  // The first page is drawn again at once: the showing changed what it looks
+  // like (activation, keyboard focus) and may leave no message in the queue.
   pacing.last_message = Seconds();
   std::optional<std::uint32_t> pad_packet;
   bool was_busy = false;
@@ -223,6 +235,7 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  MarkStartup("process");
   if (const std::optional<int> code = PrepareModeExitCode()) return *code;
   // The elevated preparation above is not counted: it runs while the launcher waits for it.
   if (!ClaimSingleInstance(kClassName)) return 0;
@@ -238,6 +251,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
                 MB_ICONERROR);
     return 1;
   }
+  MarkStartup("window");
   if (FAILED(CreateDevice(hwnd))) {
     ReleaseDevice();
     MessageBoxW(nullptr, L"DirectX 11 est indisponible sur ce PC.", kTitle, MB_ICONERROR);
@@ -245,6 +259,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   CreateRenderTarget();
   DragAcceptFiles(hwnd, TRUE);
+  MarkStartup("device");
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -253,19 +268,40 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   // The shell's dialogs need a single-threaded apartment on this thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  MarkStartup("imgui");
 
   Ui ui;
   StartUi(ui, hwnd);
   ui.bold_font = LoadFonts(FontsFolder(), ui.font_size);
+  MarkStartup("fonts");
   ImGui_ImplWin32_Init(hwnd);
   ImGui_ImplDX11_Init(g_device, g_context);
+  // Otherwise done by the first frame; here its cost is told apart.
+  ImGui_ImplDX11_CreateDeviceObjects();
+  MarkStartup("backend");
   builder::Builder builder(ui.layout);
   ui.builder = &builder;
+  MarkStartup("builder");
 
-  // Shown only once everything above is ready and a first frame is drawn:
-  // never a black or white window while fonts load and the kit is checked.
-  DrawFrame(ui);
-  ShowWindow(hwnd, SW_SHOWDEFAULT);
+  // Shown only once everything above is ready and with its first frame in
+  // it: never a black or white window while fonts load and the kit is checked.
+  const bool under_wine = !WineVersion().empty();
+  if (under_wine) {
+    ShowTransparent(hwnd);
+    MarkStartup("show");
+  }
+  BuildFrame(ui);
+  MarkStartup("frame");
+  PresentFrame();
+  WaitForGpu();
+  MarkStartup("render");
+  if (under_wine) {
+    MakeOpaque(hwnd);
+  } else {
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+  }
+  MarkStartup("shown");
+  WriteStartupTrace();
   RunFrameLoop(ui, hwnd);
 
   // The worker starts stopping while the rest shuts down; destroying the

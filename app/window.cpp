@@ -69,10 +69,39 @@ void ReleaseDevice() {
 
 void ResizeSwapChainIfPending() {
   if (g_resize_width == 0 || g_resize_height == 0) return;
+  DXGI_SWAP_CHAIN_DESC desc;
+  if (SUCCEEDED(g_swap_chain->GetDesc(&desc)) && desc.BufferDesc.Width == g_resize_width &&
+      desc.BufferDesc.Height == g_resize_height) {
+    g_resize_width = g_resize_height = 0;
+    return;
+  }
   ReleaseRenderTarget();
   g_swap_chain->ResizeBuffers(0, g_resize_width, g_resize_height, DXGI_FORMAT_UNKNOWN, 0);
   g_resize_width = g_resize_height = 0;
   CreateRenderTarget();
+}
+
+void WaitForGpu() {
+  const D3D11_QUERY_DESC desc = {D3D11_QUERY_EVENT, 0};
+  ID3D11Query* query = nullptr;
+  if (FAILED(g_device->CreateQuery(&desc, &query))) return;
+  g_context->End(query);
+  BOOL done = FALSE;
+  // Bounded: a hung GPU must not keep the window from showing. A removed
+  // device ends the wait with an error.
+  for (int i = 0; i < 3000 && g_context->GetData(query, &done, sizeof done, 0) == S_FALSE; ++i) Sleep(1);
+  query->Release();
+}
+
+void ShowTransparent(HWND hwnd) {
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(hwnd, 0, 0, LWA_ALPHA);
+  ShowWindow(hwnd, SW_SHOWDEFAULT);
+}
+
+void MakeOpaque(HWND hwnd) {
+  SetLayeredWindowAttributes(hwnd, 0, 255, LWA_ALPHA);
+  SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
 }
 
 // Records only: the frame loop acts on what is recorded here.

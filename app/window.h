@@ -33,5 +33,20 @@ void ReleaseDevice();
 void CreateRenderTarget();
 void ReleaseRenderTarget();
 
-// Resizes the swap chain to the size the window procedure recorded, if any.
+// Resizes the swap chain to the size the window procedure recorded, if it
+// differs from the buffers' (showing the window reports the size it already
+// has, and a resize waits for the GPU to go idle).
 void ResizeSwapChainIfPending();
+
+// Waits, a few seconds at most, until the GPU has carried out every command
+// given so far, the last Present included.
+void WaitForGpu();
+
+// Windows' compositor keeps a frame presented while the window is hidden, so
+// there the window is drawn, then shown. Wine loses such a frame, and a window
+// it shows lets whatever lies beneath through until its first frame lands (a
+// tenth of a second and more under Mesa's software renderer). There the
+// window is shown transparent (layered at alpha 0: compositing desktops show
+// nothing of it), drawn, then made opaque and an ordinary window again.
+void ShowTransparent(HWND hwnd);
+void MakeOpaque(HWND hwnd);

@@ -154,9 +154,15 @@ visible_window() {
 # start_launcher NAME=VALUE...: starts the launcher from the walk's folder
 # with these variables for the kit's programs, and gives its window the
 # keyboard; the pointer stays off the window, so that nothing shows as hovered.
+# Read as often as can be from its showing, the window must never be of one
+# colour: shown before it was drawn.
 start_launcher() {
+  local first_picture="$work/premiere-image.png"
+  wine "$probe" first "$title" 2 "$(windows_path "$first_picture")" </dev/null &
+  local first_pid=$!
   (cd "$work" && exec env "$@" wine "$app/Kelb2Recomp.exe" </dev/null >"$work/launcher.out" 2>&1) &
   launcher_pid=$!
+  wait "$first_pid" || fail "the window showed before it was drawn ($first_picture)"
   window=$(visible_window 60 "^$title\$") ||
     fail "no window titled \"$title\""
   read -r screen_width screen_height < <(xdotool getdisplaygeometry)

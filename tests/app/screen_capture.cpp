@@ -2,6 +2,7 @@
 
 #include <wincodec.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 Image CaptureClientArea(HWND hwnd) {
@@ -34,6 +35,27 @@ Image CaptureClientArea(HWND hwnd) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return image;
+}
+
+bool OneColour(const Image& image) {
+  const auto& pixels = image.bgra;
+  for (size_t i = 4; i + 4 <= pixels.size(); i += 4) {
+    if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i))) return false;
+  }
+  return true;
+}
+
+bool ShowsOnScreen(HWND hwnd) {
+  if (!IsWindowVisible(hwnd)) return false;
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const bool empty_region = GetWindowRgn(hwnd, region) == NULLREGION;
+  DeleteObject(region);
+  if (empty_region) return false;
+  if ((GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) == 0) return true;
+  COLORREF key = 0;
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  return GetLayeredWindowAttributes(hwnd, &key, &alpha, &flags) && ((flags & LWA_ALPHA) == 0 || alpha > 0);
 }
 
 static void Release(std::initializer_list<IUnknown*> objects) {

@@ -13,9 +13,11 @@
 //       waits until no window has that title any more (a dialog has closed
 //       and its owner runs again).
 //   walk_probe first TITLE SECONDS FILE.png
-//       watches for the window to show, then reads it as often as it can for
-//       SECONDS: fails, saving that picture, when one reading is one colour
-//       all over (a window shown before it was drawn).
+//       watches for the window to show (as Windows shows it: visible, not
+//       cut to an empty region, not a transparent layered window), then reads
+//       it as often as it can for SECONDS: fails, saving that picture, when
+//       one reading is one colour all over (a window shown before it was
+//       drawn).
 //   walk_probe size TITLE WIDTH HEIGHT
 //       gives the window's client area that size, as a person dragging its
 //       border would (a resize from the X side alone goes unseen by Wine).
@@ -26,7 +28,6 @@
 #include <windows.h>
 #include <objbase.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -82,15 +83,6 @@ int Shot(const std::wstring& title, const std::wstring& file) {
 
 // The frame loop draws at the display's rate; a page that shows the same
 // pixels over several frames is done reacting.
-// One colour all over: a window the launcher has not drawn in yet.
-bool Uniform(const Image& image) {
-  const auto& pixels = image.bgra;
-  for (size_t i = 4; i + 4 <= pixels.size(); i += 4) {
-    if (!std::equal(pixels.begin(), pixels.begin() + 4, pixels.begin() + static_cast<std::ptrdiff_t>(i))) return false;
-  }
-  return true;
-}
-
 int Settle(const std::wstring& title, const std::wstring& file, const std::wstring& before_file) {
   const auto deadline = Clock::now() + 60s;
   HWND hwnd = WaitForWindow(title, deadline);
@@ -104,7 +96,7 @@ int Settle(const std::wstring& title, const std::wstring& file, const std::wstri
   for (;;) {
     std::this_thread::sleep_for(300ms);
     Image now = CaptureClientArea(hwnd);
-    unchanged = now == last && !(now == before) && !now.bgra.empty() && !Uniform(now) ? unchanged + 1 : 0;
+    unchanged = now == last && !(now == before) && !now.bgra.empty() && !OneColour(now) ? unchanged + 1 : 0;
     last = std::move(now);
     // About a second without a change: a short-lived state such as the disc
     // check's "Lecture du disque…" has had time to give way.
@@ -118,12 +110,19 @@ int Settle(const std::wstring& title, const std::wstring& file, const std::wstri
 }
 
 int First(const std::wstring& title, int seconds, const std::wstring& file) {
+  // The first reading of the screen is slow: made here, it does not leave the
+  // first moments after the showing unread.
+  CaptureClientArea(GetDesktopWindow());
   const auto deadline = Clock::now() + 60s;
   HWND hwnd = nullptr;
-  while (!(hwnd = FindWindowByTitle(title)) && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  if (!hwnd) {
-    std::fprintf(stderr, "walk_probe: no window titled \"%ls\"\n", title.c_str());
-    return 1;
+  for (;;) {
+    hwnd = FindWindowByTitle(title);
+    if (hwnd && ShowsOnScreen(hwnd)) break;
+    if (Clock::now() >= deadline) {
+      std::fprintf(stderr, "walk_probe: no window titled \"%ls\" showed\n", title.c_str());
+      return 1;
+    }
+    std::this_thread::sleep_for(1ms);
   }
   const auto shown = Clock::now();
   const auto end = shown + std::chrono::seconds(seconds);
@@ -132,7 +131,7 @@ int First(const std::wstring& title, int seconds, const std::wstring& file) {
   double last_uniform_ms = 0.0;
   for (; Clock::now() < end; ++readings) {
     const Image image = CaptureClientArea(hwnd);
-    if (image.bgra.empty() || !Uniform(image)) continue;
+    if (image.bgra.empty() || !OneColour(image)) continue;
     if (uniform++ == 0) SavePng(image, file);
     last_uniform_ms = std::chrono::duration<double, std::milli>(Clock::now() - shown).count();
   }

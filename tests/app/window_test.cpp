@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "config/layout.h"
@@ -60,8 +62,9 @@ struct Launcher {
     return code;
   }
 
-  // The launcher's visible main window, or null when it ended or none came.
-  HWND WaitForWindow(std::chrono::milliseconds timeout) {
+  // The launcher's main window once it shows (ShowsOnScreen), looked for
+  // every `poll`; null when the launcher ended or no window came.
+  HWND WaitForWindow(std::chrono::milliseconds timeout, std::chrono::milliseconds poll = 100ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
       if (WaitForSingleObject(process.hProcess, 0) != WAIT_TIMEOUT) return nullptr;
@@ -76,13 +79,13 @@ struct Launcher {
             GetWindowThreadProcessId(hwnd, &pid);
             wchar_t title[64] = {};
             GetWindowTextW(hwnd, title, 64);
-            if (pid != s->pid || !IsWindowVisible(hwnd) || std::wstring(title) != L"Kelb 2 Vorovi") return TRUE;
+            if (pid != s->pid || !ShowsOnScreen(hwnd) || std::wstring(title) != L"Kelb 2 Vorovi") return TRUE;
             s->found = hwnd;
             return FALSE;
           },
           reinterpret_cast<LPARAM>(&search));
       if (search.found) return search.found;
-      std::this_thread::sleep_for(100ms);
+      std::this_thread::sleep_for(poll);
     }
     return nullptr;
   }
@@ -208,8 +211,19 @@ TEST_P(StartPage, OpensDrawsAndClosesCleanly) {
 
   Launcher launcher;
   ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
-  HWND hwnd = launcher.WaitForWindow(60s);
+  HWND hwnd = launcher.WaitForWindow(60s, 1ms);
   ASSERT_NE(hwnd, nullptr) << "no window titled \"Kelb 2 Vorovi\"";
+
+  // Read as often as can be from its showing, the window is never of one
+  // colour: it shows with its first frame in it.
+  int readings = 0;
+  int one_colour = 0;
+  for (const auto end = std::chrono::steady_clock::now() + 1500ms; std::chrono::steady_clock::now() < end;
+       ++readings) {
+    const Image first = CaptureClientArea(hwnd);
+    if (!first.bgra.empty() && OneColour(first)) ++one_colour;
+  }
+  EXPECT_EQ(one_colour, 0) << "of " << readings << " readings from the showing";
 
   Image image;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -235,6 +249,39 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartPage,
                                            StartCase{"accueil", true, true, true},
                                            StartCase{"incomplet", true, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A test build writes where its start-up went, for bench/startup.sh: phases
+// in the order they ran, in milliseconds from the process's creation, the
+// last one ending when the window shows with its first frame.
+TEST_F(LauncherWindow, WritesItsStartupTraceOnceShown) {
+  const fs::path trace = dir_.path() / L"démarrage.txt";
+  SetEnvironmentVariableW(L"KELB2_TEST_STARTUP_TRACE", trace.c_str());
+  Launcher launcher;
+  const bool started = launcher.Start(exe_, {}, working_dir_);
+  SetEnvironmentVariableW(L"KELB2_TEST_STARTUP_TRACE", nullptr);
+  ASSERT_TRUE(started);
+  HWND hwnd = launcher.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr);
+
+  std::vector<std::pair<double, std::string>> marks;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (marks.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+    std::ifstream in(trace);
+    double ms = 0.0;
+    std::string phase;
+    while (in >> ms && std::getline(in >> std::ws, phase)) marks.emplace_back(ms, phase);
+  }
+  EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+  ASSERT_FALSE(marks.empty()) << "no trace written";
+  EXPECT_EQ(marks.front().second, "process");
+  EXPECT_EQ(marks.back().second, "shown");
+  EXPECT_GT(marks.front().first, 0.0);
+  EXPECT_LT(marks.back().first, 60000.0);
+  for (size_t i = 1; i < marks.size(); ++i) {
+    EXPECT_GE(marks[i].first, marks[i - 1].first) << marks[i].second << " ends before " << marks[i - 1].second;
+  }
+}
 
 struct ModeCase {
   const char* name;
