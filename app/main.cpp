@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
+#include <shobjidl.h>
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/frame_pacing.h"
 #include "app/look.h"
@@ -28,7 +30,9 @@
 #include "platform/machine.h"
 #include "platform/pad.h"
 #include "platform/single_instance.h"
+#include "platform/shortcuts.h"
 #include "ui/actions.h"
+#include "ui/game_launch.h"
 #include "ui/run_signals.h"
 #include "ui/ui.h"
 
@@ -87,9 +91,12 @@ void WaitForMessage(DWORD milliseconds) {
 // Something on screen moves without input: the build's progress and timer,
 // the disc check's outcome, a text field's cursor.
 bool Busy(const Ui& ui) {
-  const bool checking = ui.iso_future.valid() &&
-                        ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-  return ui.builder->running.load() || checking || ImGui::GetIO().WantTextInput;
+  const auto pending = [](const auto& future) {
+    return future.valid() && future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  };
+  const bool verifying = ui.verify_job.has_value();
+  return ui.builder->running.load() || pending(ui.iso_future) || pending(ui.steam_closing) || verifying ||
+         ImGui::GetIO().WantTextInput;
 }
 
 // What the window procedure recorded for the interface: a close (asked
@@ -152,6 +159,17 @@ std::optional<int> PrepareModeExitCode() {
   return code;
 }
 
+// What followed "--play" when the launcher was started with it first (a
+// shortcut's or Steam's launch); nothing when it was not.
+std::optional<std::vector<std::wstring>> PlayArguments() {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::optional<std::vector<std::wstring>> extra;
+  if (argv && argc >= 2 && std::wcscmp(argv[1], L"--play") == 0) extra.emplace(argv + 2, argv + argc);
+  LocalFree(argv);
+  return extra;
+}
+
 // The main window at `scale`, or null with the failed call named in `failure`.
 HWND CreateMainWindow(HINSTANCE instance, float scale, std::wstring& failure) {
   const WNDCLASSEXW window_class = {sizeof(window_class), CS_CLASSDC, WndProc, 0, 0, instance,
@@ -170,9 +188,9 @@ HWND CreateMainWindow(HINSTANCE instance, float scale, std::wstring& failure) {
 
 // The settings are read once, from the file the layout names; the kit, a
 // killed install and the first page are settled before the first frame.
-void StartUi(Ui& ui, HWND hwnd) {
-  ui.hwnd = hwnd;
+void StartUi(Ui& ui) {
   ui.root = LauncherDir();
+  ui.under_wine = !WineVersion().empty();
   std::string settings_problem;
   ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
   ui.layout = MakeLayout(ui.root, ui.settings);
@@ -202,6 +220,8 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
     if (DrainMessages(pacing, quit)) pacing.last_message = now;
     if (quit) break;
     if (TakeWindowEvents(ui, hwnd)) continue;
+    // The game "JOUER" started: once it has ended, a crash is said.
+    if (ui.game.handle && !FollowGame(ui, 0)) pacing.last_message = now;
 
     // The taskbar button says how the build goes, above all while minimised.
     FollowRun(run_signals, *ui.builder, hwnd, GetForegroundWindow() == hwnd && !IsIconic(hwnd), now);
@@ -239,6 +259,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (const std::optional<int> code = PrepareModeExitCode()) return *code;
   // The elevated preparation above is not counted: it runs while the launcher waits for it.
   if (!ClaimSingleInstance(kClassName)) return 0;
+  // The taskbar groups the window with the shortcuts that carry the same id.
+  SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
+
+  Ui ui;
+  StartUi(ui);
+  // A shortcut's or Steam's start: the game as "JOUER" starts it, and no
+  // window; or the launcher, on the page that fixes what stood in the way.
+  if (const std::optional<std::vector<std::wstring>> extra = PlayArguments()) {
+    if (PlayWithoutWindow(ui, *extra)) return 0;
+  }
 
   ImGui_ImplWin32_EnableDpiAwareness();
   // The window opens on the primary monitor; a move to another scale comes
@@ -270,8 +300,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   MarkStartup("imgui");
 
-  Ui ui;
-  StartUi(ui, hwnd);
+  ui.hwnd = hwnd;
   ui.bold_font = LoadFonts(FontsFolder(), ui.font_size);
   MarkStartup("fonts");
   ImGui_ImplWin32_Init(hwnd);

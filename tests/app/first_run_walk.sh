@@ -182,9 +182,10 @@ close_launcher() {
 }
 
 # The game stand-in writes what it received there and exits at once; the
-# recompiler waits a little, so that the build page can be seen working.
+# recompiler takes its time, so that the build page can be seen working and
+# the compilation has a rate (half a minute into the step) for its estimate.
 report="$work/jeu.txt"
-start_launcher REFKIT_GAME_REPORT="$(windows_path "$report")" REFKIT_KAVRIT="sleep=4000"
+start_launcher REFKIT_GAME_REPORT="$(windows_path "$report")" REFKIT_KAVRIT="sleep=40000"
 # The window opens at 880 x 680 on a monitor at 100 %: the client area is
 # that less the frame.
 client_width=872
@@ -230,11 +231,16 @@ wait_for 30 "the DLSS choice to be saved" grep -qx "dlss=no" "$settings_file"
 settle 06-microsoft
 at_size 06-microsoft-640x480 640 480
 keys Tab space Tab Return
+# Ninja names the recompilation once it is done, 40 s into the step: from
+# then on the step has a rate and the page its estimate, for the few seconds
+# the rest of the compilation takes.
 wait_for 60 "the build to reach the compilation" \
   grep -qs "Recompilation de default.xex" "$game/construction/builder.log"
-sleep 1
+sleep 0.5
 wine "$probe" shot "$title" "$shot_dir_windows\\walk-07-construction.png" </dev/null
-last_shot="$shot_dir_windows\\walk-07-construction.png"
+# The build may end before the next picture: the page that follows is not
+# compared with this one.
+last_shot=
 wait_for 120 "the build to finish" grep -q "^kit_built=." "$settings_file"
 # The settings are recorded just before the run's last line; the page shows
 # the outcome after that line.
@@ -328,10 +334,43 @@ keys Escape
 settle 14-iso-apres-echec
 keys Escape
 settle 15-accueil-apres-echec
+# The ready page's upkeep, by Tab from "JOUER": eight to "Vérifier
+# l'installation" (every file intact), nine to "Désinstaller le jeu…" (what
+# would go and what would stay; Escape leaves it untouched).
+keys Tab Tab Tab Tab Tab Tab Tab Tab Return
+settle 16-verification
+keys Escape
+settle 17-accueil-apres-verification
+keys Tab Tab Tab Tab Tab Tab Tab Tab Tab Return
+settle 17-desinstaller
+keys Escape
 close_launcher
 expect "the failure's quote" "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
   "$(grep -o "kelb2_recompiled.cpp : « kavrit: erreur : default.xex, fonction 0x82451A30" \
     "$game/construction/builder.log" | head -n 1)"
 expect "the game installed before" "yes" "$([[ -f $game/kelb2.exe ]] && echo yes)"
 ((problems == 0)) || fail "$problems check(s) failed"
-echo "first_run_walk: from the folders page to \"Bonne course !\", then a failed rebuild; pictures in $shots"
+
+# --- From a shortcut or Steam: "--play" starts the installed game as "JOUER"
+# does, with the same image and folders, and no window of the launcher's.
+rm -f "$report"
+(cd "$work" && REFKIT_GAME_REPORT="$(windows_path "$report")" timeout 60 wine "$app/Kelb2Recomp.exe" --play \
+  </dev/null >"$work/play.out" 2>&1) || fail "--play did not end with status 0 ($(cat "$work/play.out"))"
+wait_for 30 "the game started by --play" test -s "$report"
+expect "the image --play gave the game" "yes" \
+  "$(grep -qF -- "--title.game_root=$iso_windows" "$report" && echo yes)"
+expect "no window of the launcher's for --play" "" \
+  "$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)"
+# Anything after --play is refused: the launcher opens on the ready page and
+# says why, and no game starts.
+rm -f "$report"
+(cd "$work" && exec env REFKIT_GAME_REPORT="$(windows_path "$report")" wine "$app/Kelb2Recomp.exe" --play \
+  "--title.game_root=C:\\autre.iso" </dev/null >"$work/launcher.out" 2>&1) &
+launcher_pid=$!
+window=$(visible_window 60 "^$title\$") || fail "--play with more after it: no window"
+xdotool windowfocus --sync "$window"
+settle 18-play-refuse
+close_launcher
+expect "no game for a refused --play" "no" "$([[ -e $report ]] && echo yes || echo no)"
+((problems == 0)) || fail "$problems check(s) failed"
+echo "first_run_walk: from the folders page to \"Bonne course !\", a failed rebuild, then --play; pictures in $shots"
