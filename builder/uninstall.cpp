@@ -49,19 +49,6 @@ bool Exists(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
-// Whether `outer` is `inner` or holds it, compared as Windows would.
-bool Holds(const fs::path& outer, const fs::path& inner) {
-  const fs::path a = outer.lexically_normal();
-  const fs::path b = inner.lexically_normal();
-  auto ib = b.begin();
-  for (const fs::path& part : a) {
-    if (part.empty()) continue;
-    if (ib == b.end() || UpperForCompare(part.wstring()) != UpperForCompare(ib->wstring())) return false;
-    ++ib;
-  }
-  return true;
-}
-
 // The cache folder is one the user may have chosen: it is emptied only when it
 // is nobody else's (not a drive, not a folder of Windows' own, not one that
 // holds the launcher, the game or the saves).
@@ -69,13 +56,13 @@ bool CacheIsOurs(const Layout& layout) {
   const fs::path& cache = layout.cache;
   if (cache.empty() || !cache.has_relative_path() || cache.lexically_normal() == cache.root_path()) return false;
   for (const fs::path* other : {&layout.root, &layout.game, &layout.user, &layout.settings_file}) {
-    if (Holds(cache, *other)) return false;
+    if (InsideFolder(*other, cache)) return false;
   }
   for (KnownFolderId id : {KnownFolderId::ProgramFiles, KnownFolderId::LocalAppData, KnownFolderId::RoamingAppData,
                            KnownFolderId::SavedGames, KnownFolderId::Profile, KnownFolderId::Downloads,
                            KnownFolderId::Documents}) {
     const fs::path known = FindKnownFolder(id, nullptr);
-    if (!known.empty() && Holds(cache, known)) return false;
+    if (!known.empty() && InsideFolder(known, cache)) return false;
   }
   return true;
 }
@@ -183,7 +170,7 @@ UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choice
   const std::set<std::wstring> ours = LauncherNames(layout, files);
   std::error_code ec;
   for (auto it = fs::directory_iterator(layout.game, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const bool saves = Holds(it->path(), layout.user);
+    const bool saves = InsideFolder(layout.user, it->path());
     if (!saves && !ours.contains(UpperForCompare(it->path().filename().wstring()))) {
       plan.kept.push_back({it->path(), Bytes(it->path())});
     }

@@ -76,3 +76,14 @@ Layout MakeLayout(const fs::path& root, const Settings& settings) {
   l.builder_log = l.construction / L"builder.log";
   return l;
 }
+
+bool InsideFolder(const fs::path& path, const fs::path& folder) {
+  const fs::path inner = path.lexically_normal();
+  auto at = inner.begin();
+  for (const fs::path& part : folder.lexically_normal()) {
+    if (part.empty()) continue;  // the trailing separator of "C:\\OneDrive\\"
+    if (at == inner.end() || UpperForCompare(at->wstring()) != UpperForCompare(part.wstring())) return false;
+    ++at;
+  }
+  return true;
+}

@@ -39,3 +39,7 @@ std::filesystem::path DefaultCacheDir(const std::filesystem::path& root);
 std::filesystem::path DefaultUserDir(const std::filesystem::path& base);
 
 Layout MakeLayout(const std::filesystem::path& root, const Settings& settings);
+
+// Whether `path` is `folder` or lies inside it, compared as Windows would
+// (letter case ignored, a trailing separator of `folder` too).
+bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "config/layout.h"
 #include "config/text.h"
 
 namespace fs = std::filesystem;
@@ -27,23 +28,10 @@ bool SameName(const fs::path& a, std::wstring_view b) {
   return UpperForCompare(a.wstring()) == UpperForCompare(b);
 }
 
-// Whether `folder` is `outer` or lies inside it, compared as Windows would.
-bool Inside(const fs::path& folder, const fs::path& outer) {
-  const fs::path a = folder.lexically_normal();
-  const fs::path b = outer.lexically_normal();
-  auto ia = a.begin();
-  for (const fs::path& part : b) {
-    if (part.empty()) continue;  // the trailing separator of "C:\OneDrive\"
-    if (ia == a.end() || !SameName(*ia, part.wstring())) return false;
-    ++ia;
-  }
-  return true;
-}
-
 // The sync service whose folder holds `folder`, or empty.
 std::string SyncService(const fs::path& folder, const std::vector<fs::path>& synced_folders) {
   for (const fs::path& synced : synced_folders) {
-    if (!synced.empty() && Inside(folder, synced)) return "OneDrive";
+    if (!synced.empty() && InsideFolder(folder, synced)) return "OneDrive";
   }
   const std::pair<std::wstring_view, const char*> named[] = {
       {L"Dropbox", "Dropbox"}, {L"Google Drive", "Google Drive"}, {L"iCloudDrive", "iCloud Drive"}};
@@ -76,7 +64,7 @@ std::vector<std::string> FolderWarnings(const fs::path& folder, const VolumeFact
   // know, the kit's tools and the game itself included, with only a
   // notification to say why.
   const bool controlled = std::any_of(controlled_folders.begin(), controlled_folders.end(),
-                                      [&](const fs::path& guarded) { return !guarded.empty() && Inside(folder, guarded); });
+                                      [&](const fs::path& guarded) { return !guarded.empty() && InsideFolder(folder, guarded); });
   if (controlled) {
     warnings.push_back("Ce dossier est protégé par l'accès contrôlé aux dossiers de Windows (protection contre les "
                        "rançongiciels) : la construction et le jeu n'y pourront pas écrire. Choisis un dossier hors "

@@ -125,7 +125,8 @@ TEST_F(UninstallTest, RefusesWithoutAnInstallOrWhileTheGameRuns) {
   files[0].size = fs::file_size(layout_.game / L"kelb2.exe");
   WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
   std::wstring command = L"\"" + (layout_.game / L"kelb2.exe").wstring() + L"\" --refkit-sleep 30000";
-  STARTUPINFOW startup{sizeof startup};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
   EXPECT_FALSE(UninstallGame(layout_, message));
