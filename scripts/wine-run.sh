@@ -14,14 +14,17 @@ WINEPREFIX=$prefix
 out=$(mktemp) && err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
 trap 'kill "$pid" 2>/dev/null; exit 143' TERM INT
-wine "$@" >"$out" 2>"$err" &
-pid=$!
-wait "$pid"
-status=$?
+# A start that fails without a word (seen now and then under load, right
+# after another program of the prefix ended: the program never ran) is tried
+# once more; our programs always write something when they do run.
+for attempt in 1 2; do
+  wine "$@" >"$out" 2>"$err" &
+  pid=$!
+  wait "$pid"
+  status=$?
+  if [ "$status" -eq 0 ] || [ -s "$out" ] || [ -s "$err" ]; then break; fi
+  echo "wine-run: $1 ended with status $status and wrote nothing (try $attempt)" >&2
+done
 cat "$out"
 cat "$err" >&2
-# A run that fails without a word (seen now and then under load) says so.
-if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
-  echo "wine-run: $1 ended with status $status and wrote nothing" >&2
-fi
 exit "$status"
