@@ -27,6 +27,7 @@
 #include "imgui_impl_dx11.h"
 #include "imgui_impl_win32.h"
 #include "platform/elevation.h"
+#include "platform/game_mode.h"
 #include "platform/machine.h"
 #include "platform/pad.h"
 #include "platform/single_instance.h"
@@ -191,6 +192,7 @@ HWND CreateMainWindow(HINSTANCE instance, float scale, std::wstring& failure) {
 void StartUi(Ui& ui) {
   ui.root = LauncherDir();
   ui.under_wine = !WineVersion().empty();
+  ui.game_mode = InGameMode();
   std::string settings_problem;
   ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
   ui.layout = MakeLayout(ui.root, ui.settings);

@@ -1,4 +1,5 @@
-// CPU time of DrawUi per frame, page by page, headless: the launcher's look
+// CPU time of DrawUi per frame, page by page and in the built-in chooser
+// over a folder of 5000 images, headless: the launcher's look
 // and fonts, 1000 timed frames after a warm-up, only the DrawUi call timed
 // (not the library's NewFrame and Render). The build page is measured with a
 // full log tail (2000 lines), running and after a failure, when its details
@@ -31,6 +32,7 @@
 #include "config/text.h"
 #include "imgui.h"
 #include "platform/files.h"
+#include "platform/places.h"
 #include "ui/ui.h"
 
 namespace fs = std::filesystem;
@@ -185,6 +187,27 @@ int wmain(int argc, wchar_t** argv) {
   const size_t failed_build = results.size();
   results.push_back(Measure("Build, journal de 2000 lignes, échec", ui));
 
+  // The built-in chooser in a folder of 5000 images, focused halfway down:
+  // read once on entering, then only the rows in sight are drawn.
+  const fs::path crowded = root / L"5000 images";
+  fs::create_directories(crowded);
+  for (int n = 0; n < 5000; ++n) std::ofstream(crowded / (L"image " + std::to_wstring(10000 + n) + L".iso"));
+  ui.page = Page::Iso;
+  ui.iso_path = crowded / L"image 10000.iso";
+  OpenChooser(ui, ChooserTarget::DiscImage);
+  const auto listing_start = std::chrono::steady_clock::now();
+  ui.chooser.folder = crowded;
+  ui.chooser.listing = ListFolder(crowded);
+  const double listing_ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - listing_start).count();
+  const size_t listed = ui.chooser.listing.entries.size();
+  for (std::size_t n = 0; n < listed; ++n) ui.chooser.shown.push_back(n);
+  ui.chooser.focus_row = 2500;
+  const size_t chooser_result = results.size();
+  results.push_back(Measure("Sélecteur, dossier de 5000 images", ui));
+  ui.chooser = Chooser{};
+  ui.iso_path.clear();
+
   ui.kit_missing = "kit/tools/ninja/ninja.exe";
   results.push_back(Measure("Installation incomplète", ui));
 
@@ -208,6 +231,9 @@ int wmain(int argc, wchar_t** argv) {
               "%.3f ms en moyenne ; leurs questions au dossier du jeu, quand elles les posaient à chaque image "
               "(référence, même exécution) : %.3f ms\n",
               home.mean_us / 1000.0, failed.mean_us / 1000.0, others_us / 1000.0, game_us / 1000.0);
+  std::printf("Sélecteur dans un dossier de 5000 images (%zu lues en %.1f ms à l'entrée) : %.3f ms par image, "
+              "contre %.3f ms en moyenne pour les pages Iso, Dlss et Microsoft\n",
+              listed, listing_ms, results[chooser_result].mean_us / 1000.0, others_us / 1000.0);
   const Result& heaviest =
       *std::max_element(results.begin(), results.end(), [](auto& a, auto& b) { return a.mean_us < b.mean_us; });
   std::printf("Page la plus lourde : %s, %.3f ms par image\n", heaviest.name.c_str(), heaviest.mean_us / 1000.0);

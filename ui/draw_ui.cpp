@@ -114,19 +114,27 @@ void DrawUi(Ui& ui) {
     // What a page shows of the game folder is asked as it opens (StartPageFocus
     // then records it as opened); its frames only read the answers.
     if (ui.page != ui.focused_page) AskGameFacts(ui);
+    NoteInputDevice(ui);
     StartPageFocus(ui);
-    switch (ui.page) {
-      case Page::Home: PageHome(ui); break;
-      case Page::Folders: PageFolders(ui); break;
-      case Page::Iso: PageIso(ui); break;
-      case Page::Dlss: PageDlss(ui); break;
-      case Page::Microsoft: PageMicrosoft(ui); break;
-      case Page::Build: PageBuild(ui); break;
-      case Page::Uninstall: PageUninstall(ui); break;
-      case Page::Verify: PageVerify(ui); break;
+    const bool choosing = ui.chooser.target != ChooserTarget::None;
+    if (choosing) {
+      DrawChooser(ui);
+    } else {
+      switch (ui.page) {
+        case Page::Home: PageHome(ui); break;
+        case Page::Folders: PageFolders(ui); break;
+        case Page::Iso: PageIso(ui); break;
+        case Page::Dlss: PageDlss(ui); break;
+        case Page::Microsoft: PageMicrosoft(ui); break;
+        case Page::Build: PageBuild(ui); break;
+        case Page::Uninstall: PageUninstall(ui); break;
+        case Page::Verify: PageVerify(ui); break;
+      }
+      PadHints();
     }
-    PadHints();
     FinishPageFocus(ui);
+    // Back from the chooser, the page's first action has the focus again.
+    if (choosing && ui.chooser.target == ChooserTarget::None) ui.focus_pending = true;
     StopQuestion(ui);
   }
 

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
+#include "ui/chooser.h"
 #include "ui/folder_warnings.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
@@ -62,9 +63,18 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
   ImGui::PushID(id);
   ColoredText(ImGui::GetStyle().Colors[ImGuiCol_Text], WideToUtf8(effective.wstring()));
   SameLineIfFits("Changer…");
+  const ChooserTarget target = std::string_view(id) == "game" ? ChooserTarget::GameFolder : ChooserTarget::CacheFolder;
   if (SmallButton("Changer…")) {
-    fs::path chosen = PickFolder(ui.hwnd, Utf8ToWide(title), effective);
-    if (!chosen.empty()) field = std::move(chosen);
+    if (UseBuiltInChooser(ui)) {
+      OpenChooser(ui, target);
+    } else {
+      fs::path chosen = PickFolder(ui.hwnd, Utf8ToWide(title), effective);
+      if (!chosen.empty()) field = std::move(chosen);
+    }
+  }
+  if (!UseBuiltInChooser(ui)) {
+    SameLineIfFits("Parcourir dans le lanceur");
+    if (SmallButton("Parcourir dans le lanceur")) OpenChooser(ui, target);
   }
   if (!field.empty()) {
     SameLineIfFits("Par défaut");

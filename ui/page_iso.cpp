@@ -10,6 +10,7 @@
 #include "disc/iso_check.h"
 #include "platform/shell.h"
 #include "ui/actions.h"
+#include "ui/chooser.h"
 #include "ui/pages.h"
 #include "ui/support_report.h"
 #include "ui/ui.h"
@@ -18,6 +19,10 @@
 namespace {
 
 void ChooseIso(Ui& ui) {
+  if (UseBuiltInChooser(ui)) {
+    OpenChooser(ui, ChooserTarget::DiscImage);
+    return;
+  }
   std::filesystem::path chosen = PickIsoFile(ui.hwnd, IsoPickerStart(ui));
   if (!chosen.empty()) ChooseIsoPath(ui, std::move(chosen));
 }
@@ -36,6 +41,7 @@ void PathField(Ui& ui) {
                                ui.iso_field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
     UseTypedPath(ui);
   }
+  NoteTextField();
 }
 
 void GoBack(Ui& ui) {
@@ -157,6 +163,10 @@ void PageIso(Ui& ui) {
   const bool accepted = ui.iso_check && ui.iso_check->ok;
   if (accepted ? SecondaryButton("Choisir l'ISO…") : PrimaryButton(ui, "Choisir l'ISO…")) ChooseIso(ui);
   const ImGuiID picker = ImGui::GetItemID();
+  if (!UseBuiltInChooser(ui)) {
+    SameLineIfFits("Parcourir dans le lanceur");
+    if (SecondaryButton("Parcourir dans le lanceur")) OpenChooser(ui, ChooserTarget::DiscImage);
+  }
   SameLineIfFits("Retour");
   if (SecondaryButton("Retour") || BackKeyPressed()) GoBack(ui);
   const ImGuiID back = ImGui::GetItemID();

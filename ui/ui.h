@@ -20,6 +20,7 @@
 #include "config/settings.h"
 #include "disc/iso_check.h"
 #include "platform/process.h"
+#include "ui/chooser.h"
 
 struct ImFont;
 
@@ -142,6 +143,9 @@ struct Ui {
   std::future<bool> steam_closing;                       // Steam asked to close, true once it has
   bool steam_restart_offered = false;                    // "Relancer Steam", after Steam was closed for the entry
   FollowedProcess game;                                  // the game "JOUER" started, while it runs
+  bool game_mode = false;                                // a handheld's Game Mode (InGameMode), asked once at start
+  bool pad_last_used = false;                            // see NoteInputDevice
+  Chooser chooser;                                       // the built-in chooser, shown in place of the page while open
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -23,6 +23,9 @@ void Unformatted(std::string_view text) { ImGui::TextUnformatted(text.data(), te
 // Every wrapped text goes through here: the lines break the French way.
 void WrappedUnformatted(std::string_view text) { Unformatted(FrenchSpacing(text)); }
 
+// The frame in which a text field last had the focus.
+int g_text_field_frame = -1;
+
 
 }  // namespace
 
@@ -223,10 +226,19 @@ void FinishPageFocus(Ui& ui) {
 
 ImGuiID FocusedItem() { return GImGui->NavId; }
 
+void NoteTextField() {
+  if (ImGui::IsItemFocused() || ImGui::IsItemActive()) g_text_field_frame = ImGui::GetFrameCount();
+}
+
 void PadHints() {
   if ((ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) == 0) return;
   ImGui::Spacing();
   ImGui::Separator();
+  if (g_text_field_frame == ImGui::GetFrameCount()) {
+    ColoredText(kSecondaryText, "Manette : A pour écrire, puis Steam + X pour ouvrir le clavier de Steam · Entrée "
+                                "pour valider");
+    return;
+  }
   ColoredText(kSecondaryText, "Manette : croix ou stick pour se déplacer · A pour valider · B pour revenir");
 }
 

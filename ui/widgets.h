@@ -79,8 +79,13 @@ void FinishPageFocus(Ui& ui);
 // The item that has the keyboard and pad focus (an ImGuiID); 0 when none.
 ImGuiID FocusedItem();
 
-// A line of what the pad's buttons do, shown while one is connected.
+// A line of what the pad's buttons do, shown while one is connected. While
+// a text field has the focus it says how to open Steam's on-screen keyboard,
+// whose text arrives as typed keys.
 void PadHints();
+
+// Called right after a text field: PadHints then knows when one has the focus.
+void NoteTextField();
 
 // "12 min 05 s" under an hour, "2 h 02 min" from an hour on; the seconds are
 // truncated toward zero.

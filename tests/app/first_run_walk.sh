@@ -194,15 +194,17 @@ client_height=653
 # Tab goes round the page's items in order, from the last back to the first,
 # and passes over greyed-out buttons.
 
-# --- Folders page: "Changer…" (game), "Changer…" (cache), the clean-up box,
-# "Continuer" (focused). Default folders kept, build objects deleted at the end.
+# --- Folders page: "Changer…" and "Parcourir dans le lanceur" (game), the
+# same two (cache), the clean-up box, "Continuer" (focused). Default folders
+# kept, build objects deleted at the end.
 settle 01-dossiers
 at_size 01-dossiers-1280x800 1280 800
 at_size 01-dossiers-640x480 640 480
-keys Tab Tab Tab space Tab Return
+keys Tab Tab Tab Tab Tab space Tab Return
 wait_for 30 "the settings file" test -f "$settings_file"
 
-# --- Disc page: "Choisir l'ISO…" (focused), "Retour", the path field.
+# --- Disc page: "Choisir l'ISO…" (focused), "Parcourir dans le lanceur",
+# "Retour", the path field.
 settle 02-iso
 keys Return
 dialog_title="Choisis l'ISO de ton Kelb 2 (Xbox 360)"
@@ -372,5 +374,32 @@ xdotool windowfocus --sync "$window"
 settle 18-play-refuse
 close_launcher
 expect "no game for a refused --play" "no" "$([[ -e $report ]] && echo yes || echo no)"
+
+# --- In a handheld's Game Mode the file dialog may open behind the window or
+# not at all: "Choisir l'ISO…" opens the launcher's own chooser, driven here by
+# the keyboard as the pad drives it. Its places start with the last image's
+# folder; the other image is in a folder inside it.
+card="$(dirname "$iso")/Carte"
+mkdir -p "$card"
+cp "$iso" "$card/Kelb 2 (carte).iso"
+start_launcher XDG_CURRENT_DESKTOP=gamescope
+settle 19-gamescope-accueil
+# Ready page: "JOUER" (focused), "Reconstruire le jeu", "Changer d'ISO".
+keys Tab Tab Return
+# The disc page asks for an image again: "Choisir l'ISO…" has the focus.
+settle 20-gamescope-iso
+keys Return
+settle 21-choix-lieux
+at_size 21-choix-lieux-1280x800 1280 800
+keys Return
+settle 22-choix-dossier
+keys Return
+settle 23-choix-carte
+keys Return
+settle 24-carte-reconnue
+keys Return
+wait_for 30 "the image chosen in the chooser" \
+  grep -qxF "iso=$(windows_path "$card/Kelb 2 (carte).iso")" "$settings_file"
+close_launcher
 ((problems == 0)) || fail "$problems check(s) failed"
 echo "first_run_walk: from the folders page to \"Bonne course !\", a failed rebuild, then --play; pictures in $shots"

@@ -23,6 +23,7 @@
 #include "support/consent_labels.h"
 #include "support/game_report.h"
 #include "support/refkit.h"
+#include "platform/places.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/folder_warnings.h"
 #include "ui/widgets.h"
@@ -280,6 +281,28 @@ struct InputKeys {
 
 class FirstRunInputTest : public FirstRunTest, public ::testing::WithParamInterface<InputKeys> {
  protected:
+  void TearDown() override {
+    SetPlaceSourcesLookup(nullptr);
+    FirstRunTest::TearDown();
+  }
+  // "Choisir l'ISO…": the native dialog for the keyboard; for the pad, the
+  // launcher's own chooser, opened on the images' folder as Downloads.
+  void ChooseImage(const fs::path& image) {
+    if (!GetParam().pad) {
+      shell_fake::Get().iso_answers.push_back(image);
+      Use("Choisir l'ISO…", GetParam().press);
+      return;
+    }
+    TestKnownFolders().downloads = image.parent_path();
+    SetPlaceSourcesLookup([] { return PlaceSources{}; });
+    Use("Choisir l'ISO…", GetParam().press);
+    ASSERT_NE(ui_.chooser.target, ChooserTarget::None);
+    Frame();
+    harness_.Press(ImGuiKey_GamepadFaceDown, ui_);  // the first place
+    ASSERT_TRUE(harness_.MoveFocusTo(Utf8(image.filename()), ImGuiKey_GamepadDpadDown, ui_)) << harness_.AllText();
+    harness_.Press(ImGuiKey_GamepadFaceDown, ui_);
+    ASSERT_EQ(ui_.iso_path, image);
+  }
   // Moves to the widget labelled `label` and acts on it with `key`.
   void Use(const char* label, ImGuiKey key) {
     ASSERT_TRUE(Reach(label)) << label << "\n" << harness_.AllText();
@@ -319,9 +342,8 @@ void FirstRunInputTest::WalkByKeys() {
   ASSERT_EQ(ui_.page, Page::Iso) << ui_.folder_error;
 
   disc_ = ReferenceDisc();
-  shell_fake::Get().iso_answers.push_back(disc_);
   Frame();
-  Use("Choisir l'ISO…", keys.press);
+  ChooseImage(disc_);
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   ASSERT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
@@ -363,9 +385,8 @@ TEST_P(FirstRunInputTest, AFailedRebuildEndsOnTheReadyPageWithTheInstalledImage)
   ASSERT_EQ(ui_.page, Page::Iso);
   // Another version of the game, so that the recompiler has work to do.
   const fs::path other = UntestedDisc();
-  shell_fake::Get().iso_answers.push_back(other);
   Frame();
-  Use("Choisir l'ISO…", keys.press);
+  ChooseImage(other);
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   Use("Continuer quand même", keys.tick);
