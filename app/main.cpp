@@ -150,6 +150,37 @@ void DrawFrame(Ui& ui) {
   PresentFrame();
 }
 
+// The window back after the game, drawn before it shows as at start-up.
+void ShowDrawn(Ui& ui, HWND hwnd) {
+  if (ui.under_wine) ShowTransparent(hwnd, SW_SHOW);
+  DrawFrame(ui);
+  WaitForGpu();
+  if (ui.under_wine) {
+    MakeOpaque(hwnd);
+  } else {
+    ShowWindow(hwnd, SW_SHOW);
+  }
+  SetForegroundWindow(hwnd);
+}
+
+// While the game "JOUER" started runs, the launcher steps aside: a handheld's
+// compositor shows one window at a time and would flicker between the two.
+// It comes back when the game ends, with a line if it crashed. False when
+// the session asked the launcher to quit meanwhile.
+bool StepAsideWhileGameRuns(Ui& ui, HWND hwnd, FramePacing& pacing) {
+  ShowWindow(hwnd, SW_HIDE);
+  bool quit = false;
+  while (!quit && FollowGame(ui, 0)) {
+    HANDLE game = ui.game.handle;
+    MsgWaitForMultipleObjectsEx(1, &game, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DrainMessages(pacing, quit);
+  }
+  if (quit) return false;
+  ShowDrawn(ui, hwnd);
+  pacing.last_message = Seconds();
+  return true;
+}
+
 // The preparation mode's exit code when the command line asks for it.
 std::optional<int> PrepareModeExitCode() {
   int argc = 0;
@@ -222,8 +253,6 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
     if (DrainMessages(pacing, quit)) pacing.last_message = now;
     if (quit) break;
     if (TakeWindowEvents(ui, hwnd)) continue;
-    // The game "JOUER" started: once it has ended, a crash is said.
-    if (ui.game.handle && !FollowGame(ui, 0)) pacing.last_message = now;
 
     // The taskbar button says how the build goes, above all while minimised.
     FollowRun(run_signals, *ui.builder, hwnd, GetForegroundWindow() == hwnd && !IsIconic(hwnd), now);
@@ -251,6 +280,7 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
     ResizeSwapChainIfPending();
     DrawFrame(ui);
     pacing.last_frame = now;
+    if (ui.game.handle && !StepAsideWhileGameRuns(ui, hwnd, pacing)) break;
   }
 }
 

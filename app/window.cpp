@@ -93,10 +93,10 @@ void WaitForGpu() {
   query->Release();
 }
 
-void ShowTransparent(HWND hwnd) {
+void ShowTransparent(HWND hwnd, int show) {
   SetWindowLongPtrW(hwnd, GWL_EXSTYLE, GetWindowLongPtrW(hwnd, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(hwnd, 0, 0, LWA_ALPHA);
-  ShowWindow(hwnd, SW_SHOWDEFAULT);
+  ShowWindow(hwnd, show);
 }
 
 void MakeOpaque(HWND hwnd) {

@@ -48,5 +48,6 @@ void WaitForGpu();
 // tenth of a second and more under Mesa's software renderer). There the
 // window is shown transparent (layered at alpha 0: compositing desktops show
 // nothing of it), drawn, then made opaque and an ordinary window again.
-void ShowTransparent(HWND hwnd);
+// `show`: how ShowWindow shows it (the start-up's default, or as it was).
+void ShowTransparent(HWND hwnd, int show = SW_SHOWDEFAULT);
 void MakeOpaque(HWND hwnd);

@@ -259,6 +259,10 @@ settle 09-accueil
 at_size 09-accueil-1280x800 1280 800
 keys Escape Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
+# The launcher stepped aside while the game ran and is back: without a window
+# manager on this display, it gets the keyboard as a person's click gives it.
+window=$(visible_window 30 "^$title\$") || fail "the launcher did not come back after the game"
+xdotool windowfocus --sync "$window"
 settle 10-bonne-course
 
 # --- Closed as a person closes it; it leaves nothing of the UI library behind.

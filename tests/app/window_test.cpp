@@ -250,6 +250,60 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartPage,
                                            StartCase{"incomplet", true, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The first visible top-level window titled `title`, waited for.
+HWND WaitForTitle(const wchar_t* title, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    HWND found = FindWindowW(nullptr, title);
+    if (found && IsWindowVisible(found)) return found;
+    std::this_thread::sleep_for(100ms);
+  }
+  return nullptr;
+}
+
+// Keys reach the page as the window procedure gets them, window in front or not.
+void PressReturn(HWND hwnd) {
+  PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+  std::this_thread::sleep_for(300ms);
+  PostMessageW(hwnd, WM_KEYUP, VK_RETURN, 0xC0000001);
+}
+
+// "JOUER" (the ready page's focused button): the launcher hides while the
+// game runs, on a handheld's one-window-at-a-time screen as on a desktop, and
+// comes back drawn once the game has closed.
+TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
+  Settings s;
+  s.game_dir = game_dir_;
+  s.iso = dir_.path() / L"Kelb 2.iso";
+  WriteFile(s.iso, "disque");
+  // The reference kit's game: a window that stays until it is closed.
+  std::ifstream demo(TestProgramDir() / KELB2_DEMO_GAME_FROM_TESTS, std::ios::binary);
+  WriteInstalledGame(s.game_dir, std::string(std::istreambuf_iterator<char>(demo), {}));
+  SaveSettings(s, settings_file_);
+
+  Launcher launcher;
+  ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
+  HWND hwnd = launcher.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr);
+  std::this_thread::sleep_for(500ms);
+  PressReturn(hwnd);
+  HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
+  ASSERT_NE(game, nullptr) << "the game did not start";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(IsWindowVisible(hwnd)) << "the launcher stayed in view over the game";
+
+  PostMessageW(game, WM_CLOSE, 0, 0);
+  HWND back = launcher.WaitForWindow(30s, 1ms);
+  ASSERT_EQ(back, hwnd) << "the launcher did not come back";
+  int one_colour = 0;
+  for (int reading = 0; reading < 50; ++reading) {
+    const Image image = CaptureClientArea(hwnd);
+    if (!image.bgra.empty() && OneColour(image)) ++one_colour;
+  }
+  EXPECT_EQ(one_colour, 0) << "the launcher came back before it was drawn";
+  EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+}
+
 // A test build writes where its start-up went, for bench/startup.sh: phases
 // in the order they ran, in milliseconds from the process's creation, the
 // last one ending when the window shows with its first frame.
