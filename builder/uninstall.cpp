@@ -14,6 +14,7 @@
 #include "config/steam_shortcuts.h"
 #include "config/text.h"
 #include "platform/process.h"
+#include "platform/resources.h"
 #include "platform/shortcuts.h"
 #include "platform/steam.h"
 
@@ -110,6 +111,32 @@ std::vector<fs::path> OurShortcuts(const Layout& layout) {
   return ours;
 }
 
+// The entry's pictures in an account's library: those that are still the
+// very ones the launcher put there, whatever id they were named for (the
+// launcher may have moved since); a picture the user chose stays.
+void RemoveSteamArtwork(const fs::path& account) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(account / L"config" / L"grid", ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code file_ec;
+    const std::uintmax_t size = it->file_size(file_ec);
+    if (file_ec) continue;
+    std::string content;
+    for (const SteamArtwork& art : kSteamArtwork) {
+      const std::string_view ours = ProgramResource(art.resource);
+      if (ours.empty() || size != ours.size()) continue;
+      if (content.empty()) {
+        std::ifstream in(it->path(), std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      if (content == ours) {
+        fs::remove(it->path(), file_ec);
+        break;
+      }
+    }
+  }
+}
+
 // The launcher's entry out of every Steam account's list. Steam rewrites the
 // list from memory when it closes: while it runs, the entry is left and said.
 std::string RemoveSteamEntries() {
@@ -130,6 +157,7 @@ std::string RemoveSteamEntries() {
     if (!WriteFileReplacing(file, without, ec)) {
       return " L'entrée Kelb 2 Vorovi reste dans " + PathText(file) + " : " + ErrorText(ec);
     }
+    RemoveSteamArtwork(account);
   }
   return "";
 }

@@ -4,6 +4,7 @@
 // without disturbing anyone else's. Standard library only: the file is
 // outside input, and its reader is fuzzed natively.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,22 @@ inline constexpr std::string_view kSteamShortcutMark = "kelb2-vorovi";
 // shortcut are named after it (grid/<id>p.png, <id>_hero.png…), so it
 // changes with the name and the target, and the pictures must follow.
 std::uint32_t SteamShortcutId(const SteamShortcut& shortcut);
+
+// The pictures of the entry in the library, drawn at build time into the
+// launcher's resources, and written as config/grid/<id><suffix>.png.
+enum class SteamArt { Portrait, Wide, Hero, Logo };
+struct SteamArtwork {
+  SteamArt kind;
+  const wchar_t* resource;  // the RCDATA resource's name
+  const char* suffix;
+  int width, height;
+};
+inline constexpr std::array<SteamArtwork, 4> kSteamArtwork = {{
+    {SteamArt::Portrait, L"STEAM_PORTRAIT", "p", 600, 900},
+    {SteamArt::Wide, L"STEAM_WIDE", "", 920, 430},
+    {SteamArt::Hero, L"STEAM_HERO", "_hero", 1920, 620},
+    {SteamArt::Logo, L"STEAM_LOGO", "_logo", 960, 320},
+}};
 
 // The whole new file: `file` with the launcher's entry written over the one
 // already there (keeping its index) or appended under the next free index;

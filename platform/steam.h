@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "config/steam_shortcuts.h"
+
 struct SteamInstall {
   std::filesystem::path folder;                  // empty when Steam is not installed
   std::vector<std::filesystem::path> accounts;   // userdata/<account id>, each an account that has logged in here
@@ -25,3 +27,7 @@ bool CloseSteam(const SteamInstall& steam, std::uint32_t process_id, double seco
 
 // Starts the client again, on its own.
 bool StartSteam(const SteamInstall& steam);
+
+// Where Steam looks for `art` of the non-Steam game `id` in an account's
+// folder: config/grid/<id><suffix>.png.
+std::filesystem::path SteamArtworkFile(const std::filesystem::path& account, std::uint32_t id, const SteamArtwork& art);

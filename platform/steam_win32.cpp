@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "config/text.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -75,4 +76,8 @@ bool CloseSteam(const SteamInstall& steam, std::uint32_t process_id, double seco
 
 bool StartSteam(const SteamInstall& steam) {
   return StartDetachedProcess({(steam.folder / L"steam.exe").wstring()}, steam.folder);
+}
+
+std::filesystem::path SteamArtworkFile(const std::filesystem::path& account, std::uint32_t id, const SteamArtwork& art) {
+  return account / L"config" / L"grid" / (std::to_wstring(id) + Utf8ToWide(art.suffix) + L".png");
 }

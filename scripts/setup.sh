@@ -12,6 +12,8 @@ packages=(
   wine wine64 libgl1-mesa-dri xvfb xauth
   # typing into the launcher's window in the walk-through test
   xdotool
+  # the font of the title in the Steam entry's pictures, drawn at build time
+  fonts-liberation
   # fetching Dear ImGui's Debian source package
   ca-certificates xz-utils debian-archive-keyring
   # native builds of the portable parsers: sanitizers and libFuzzer

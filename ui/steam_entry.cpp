@@ -7,6 +7,7 @@
 
 #include "config/file_write.h"
 #include "config/text.h"
+#include "platform/resources.h"
 #include "platform/shortcuts.h"
 #include "ui/actions.h"
 #include "ui/ui.h"
@@ -32,8 +33,27 @@ bool ReadAll(const fs::path& file, std::string& content) {
 // What adding did: a note when every account has the entry, else a warning.
 void Added(Ui& ui, bool added, const std::string& message, bool restart) {
   ui.steam_restart_offered = restart && added;
-  const bool whole = added && message.find("laissé tel quel") == std::string::npos;
+  const bool whole = added && message.find("laissé tel quel") == std::string::npos &&
+                     message.find("n'ont pas pu être écrites") == std::string::npos;
   Say(ui, message, whole ? Tone::Note : Tone::Warning);
+}
+
+// The entry's pictures in the account's library, named from its id. A
+// picture already there is kept: it may be one the user chose for the entry.
+// "" when they are all there, else what kept one out.
+std::string WriteSteamArtwork(const fs::path& account, std::uint32_t id) {
+  for (const SteamArtwork& art : kSteamArtwork) {
+    const std::string_view picture = ProgramResource(art.resource);
+    const fs::path file = SteamArtworkFile(account, id, art);
+    std::error_code ec;
+    if (picture.empty() || fs::exists(file, ec)) continue;
+    fs::create_directories(file.parent_path(), ec);
+    if (!WriteFileReplacing(file, std::string(picture), ec)) {
+      return " Ses images de bibliothèque n'ont pas pu être écrites dans " + PathText(file.parent_path()) + " : " +
+             ErrorText(ec);
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -53,6 +73,7 @@ SteamShortcut LauncherSteamShortcut() {
 bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message) {
   int written = 0;
   std::string problems;
+  std::string artwork_problem;
   for (const fs::path& account : steam.accounts) {
     const fs::path file = account / L"config" / L"shortcuts.vdf";
     std::string old_content;
@@ -73,6 +94,7 @@ bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut,
         reason = ErrorText(ec);
       } else {
         ++written;
+        if (artwork_problem.empty()) artwork_problem = WriteSteamArtwork(account, SteamShortcutId(shortcut));
         continue;
       }
     }
@@ -86,7 +108,8 @@ bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut,
   message = written == 0 ? "Le jeu n'a pas pu être ajouté à Steam." : written == 1
                                ? "Kelb 2 Vorovi a été ajouté à Steam."
                                : "Kelb 2 Vorovi a été ajouté à Steam (" + std::to_string(written) + " comptes).";
-  message += problems;
+  message += problems + artwork_problem;
+  if (!message.ends_with('.')) message += '.';
   return written > 0;
 }
 

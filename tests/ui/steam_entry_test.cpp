@@ -13,7 +13,9 @@
 #include "support/refkit.h"
 #include "tests/ui/page_fixture.h"
 #include "builder/uninstall.h"
+#include "platform/resources.h"
 #include "platform/shortcuts.h"
+#include "platform/steam.h"
 #include "ui/steam_entry.h"
 
 namespace fs = std::filesystem;
@@ -110,6 +112,33 @@ TEST_F(SteamEntryTest, EveryAccountGetsTheEntryBesideWhatItHad) {
   EXPECT_EQ(message, "Le jeu a été désinstallé.");
   EXPECT_EQ(ReadFile(Shortcuts(L"11111")), OtherEntryFile());
   EXPECT_FALSE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
+}
+
+// Steam names a non-Steam game's pictures after the entry's id; one the user
+// chose for the entry is never replaced nor removed.
+TEST_F(SteamEntryTest, TheLibraryGetsThePicturesAndAnUninstallTakesOnlyThose) {
+  const std::uint32_t id = SteamShortcutId(LauncherSteamShortcut());
+  const fs::path account = steam_ / L"userdata" / L"11111";
+  const fs::path chosen = SteamArtworkFile(account, id, kSteamArtwork[2]);
+  fs::create_directories(chosen.parent_path());
+  WriteFile(chosen, "l'image choisie");
+
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+  for (const SteamArtwork& art : kSteamArtwork) {
+    const std::string_view ours = ProgramResource(art.resource);
+    ASSERT_TRUE(ours.starts_with("\x89PNG")) << Utf8(art.resource);
+    EXPECT_EQ(ReadFile(SteamArtworkFile(steam_ / L"userdata" / L"22222", id, art)), ours) << Utf8(art.resource);
+  }
+  EXPECT_EQ(ReadFile(chosen), "l'image choisie");
+  EXPECT_EQ(ReadFile(SteamArtworkFile(account, id, kSteamArtwork[0])), ProgramResource(kSteamArtwork[0].resource));
+
+  std::string message;
+  ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
+  EXPECT_TRUE(fs::is_empty(steam_ / L"userdata" / L"22222" / L"config" / L"grid"));
+  EXPECT_EQ(ReadFile(chosen), "l'image choisie");
+  EXPECT_FALSE(fs::exists(SteamArtworkFile(account, id, kSteamArtwork[0])));
 }
 
 TEST_F(SteamEntryTest, AnUninstallWhileSteamRunsLeavesTheEntryAndSaysSo) {
