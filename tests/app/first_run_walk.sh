@@ -170,9 +170,14 @@ start_launcher() {
   xdotool windowfocus --sync "$window"
 }
 
-# close_launcher: Alt+F4, and the launcher must end, with status 0.
+# close_launcher [button]: Alt+F4, or with "button" as the title bar's close
+# button does it, and the launcher must end, with status 0.
 close_launcher() {
-  keys alt+F4
+  if [[ ${1:-} == button ]]; then
+    wine "$probe" close "$title" </dev/null || fail "no launcher window to close"
+  else
+    keys alt+F4
+  fi
   for _ in $(seq 150); do kill -0 "$launcher_pid" 2>/dev/null || break; sleep 0.2; done
   kill -0 "$launcher_pid" 2>/dev/null && fail "the launcher did not close"
   local status=0
@@ -259,14 +264,14 @@ settle 09-accueil
 at_size 09-accueil-1280x800 1280 800
 keys Escape Return
 wait_for 30 "the game to start" grep -qs "kelb2.toml :" "$report"
-# The launcher stepped aside while the game ran and is back: without a window
-# manager on this display, it gets the keyboard as a person's click gives it.
+# The launcher stepped aside while the game ran and is back, drawn.
 window=$(visible_window 30 "^$title\$") || fail "the launcher did not come back after the game"
-xdotool windowfocus --sync "$window"
 settle 10-bonne-course
 
 # --- Closed as a person closes it; it leaves nothing of the UI library behind.
-close_launcher
+# Shown again after the game, the window gets no keyboard back from Wine on a
+# display without a window manager: its close button closes it.
+close_launcher button
 [[ ! -e $app/imgui.ini && ! -e $work/imgui.ini ]] || fail "imgui.ini was written"
 
 # --- What the walk left behind.

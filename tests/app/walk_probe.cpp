@@ -18,6 +18,10 @@
 //       it as often as it can for SECONDS: fails, saving that picture, when
 //       one reading is one colour all over (a window shown before it was
 //       drawn).
+//   walk_probe close TITLE
+//       closes the window as its title bar's close button does: there is
+//       no window manager on the walk's display to draw that button, and a
+//       window Wine shows again after hiding it gets no keyboard back there.
 //   walk_probe size TITLE WIDTH HEIGHT
 //       gives the window's client area that size, as a person dragging its
 //       border would (a resize from the X side alone goes unseen by Wine).
@@ -144,6 +148,16 @@ int First(const std::wstring& title, int seconds, const std::wstring& file) {
   return 1;
 }
 
+int Close(const std::wstring& title) {
+  HWND hwnd = WaitForWindow(title, Clock::now() + 60s);
+  if (!hwnd) {
+    std::fprintf(stderr, "walk_probe: no window titled \"%ls\"\n", title.c_str());
+    return 1;
+  }
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  return 0;
+}
+
 int Gone(const std::wstring& title) {
   const auto deadline = Clock::now() + 60s;
   while (FindWindowByTitle(title, false)) {
@@ -181,6 +195,8 @@ int wmain(int argc, wchar_t** argv) {
     code = Shot(argv[2], argv[3]);
   } else if (command == L"settle" && (argc == 4 || argc == 5)) {
     code = Settle(argv[2], argv[3], argc == 5 ? argv[4] : L"");
+  } else if (command == L"close" && argc == 3) {
+    code = Close(argv[2]);
   } else if (command == L"gone" && argc == 3) {
     code = Gone(argv[2]);
   } else if (command == L"first" && argc == 5) {
