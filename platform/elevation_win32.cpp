@@ -24,8 +24,11 @@ bool PrepareDirElevated(HWND owner, const fs::path& folder, std::string& refusal
   SHELLEXECUTEINFOW run{};
   run.cbSize = sizeof(run);
   // NOASYNC: the call returns only once the process exists (or the user
-  // declined), so its handle can be waited on at once.
-  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+  // declined), so its handle can be waited on at once. NOZONECHECKS: this
+  // very file is already running; extracted by Explorer from a downloaded
+  // zip it carries the mark of the web, and the shell's zone check could
+  // ask "Voulez-vous exécuter ce fichier ?" again before the consent prompt.
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_NOZONECHECKS;
   run.hwnd = owner;
   run.lpVerb = L"runas";
   run.lpFile = launcher.c_str();

@@ -16,6 +16,8 @@ packages=(
   fonts-liberation
   # fetching Dear ImGui's Debian source package
   ca-certificates xz-utils debian-archive-keyring
+  # the release's zip (scripts/release.sh), read back by its test
+  zip unzip
   # native builds of the portable parsers: sanitizers and libFuzzer
   clang libclang-rt-dev
   # a real TOML parser that reads back what the tests write (header-only)

@@ -5,6 +5,7 @@
 #include "config/kit.h"
 #include "config/text.h"
 #include "imgui.h"
+#include "ui/about.h"
 #include "ui/actions.h"
 #include "ui/pages.h"
 #include "ui/ui.h"
@@ -22,6 +23,7 @@ void TitleLines(Ui& ui) {
   ImGui::SameLine();
   ImGui::TextUnformatted("Vorovi");
   ImGui::PopFont();
+  AboutButton(ui);
 
   // The builder's layout has the same kit folder as ours.
   if (ui.kit_version.empty()) ui.kit_version = KitVersion(ui.layout);

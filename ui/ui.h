@@ -21,11 +21,13 @@
 #include "disc/iso_check.h"
 #include "platform/process.h"
 #include "ui/chooser.h"
+#include "kelb2_version.h"
 
 struct ImFont;
 
-// The launcher's version, as its version resource (app/app.rc) gives it.
-inline constexpr const char* kLauncherVersion = "0.2.1";
+// The launcher's version: CMake's project version, as the version resource
+// (app/app.rc) gives it too.
+inline constexpr const char* kLauncherVersion = KELB2_VERSION;
 
 namespace builder {
 class Builder;
@@ -146,6 +148,7 @@ struct Ui {
   bool game_mode = false;                                // a handheld's Game Mode (InGameMode), asked once at start
   bool pad_last_used = false;                            // see NoteInputDevice
   Chooser chooser;                                       // the built-in chooser, shown in place of the page while open
+  bool about_open = false;                               // "À propos" is shown (ui/about.h)
 };
 
 // The page a start of the launcher opens on: the ready page once a disc image

@@ -89,6 +89,15 @@ TEST_F(DrawUiTest, EachPageDrawsItsOwn) {
   }
 }
 
+// The widgets of the last frame other than the title line's "À propos".
+std::vector<std::string> PageWidgets(const UiHarness& harness) {
+  std::vector<std::string> labels;
+  for (const auto& w : harness.widgets()) {
+    if (w.label != "À propos") labels.push_back(w.label);
+  }
+  return labels;
+}
+
 TEST_F(DrawUiTest, UnknownPageDrawsOnlyTheTitleLines) {
   for (int page : {-1, kPages}) {
     SCOPED_TRACE(page);
@@ -96,7 +105,7 @@ TEST_F(DrawUiTest, UnknownPageDrawsOnlyTheTitleLines) {
     harness_.Frame(ui_);
     EXPECT_TRUE(harness_.Shows("Projet de fans non officiel"));
     for (const char* title : kPageTitles) EXPECT_FALSE(harness_.Shows(title)) << title;
-    EXPECT_TRUE(harness_.widgets().empty());
+    EXPECT_TRUE(PageWidgets(harness_).empty());
   }
 }
 
@@ -121,7 +130,8 @@ TEST_F(DrawUiTest, IncompleteKitCoversTheReadyPageAndEveryOther) {
     EXPECT_TRUE(SameColor(*message, kError));
     EXPECT_TRUE(harness_.Shows("Projet de fans non officiel — kit 1a2b3c4"));
     for (const char* title : kPageTitles) EXPECT_FALSE(harness_.Shows(title)) << title;
-    EXPECT_TRUE(harness_.widgets().empty()) << harness_.widgets().front().label;
+    const std::vector<std::string> widgets = PageWidgets(harness_);
+    EXPECT_TRUE(widgets.empty()) << widgets.front();
   }
 }
 

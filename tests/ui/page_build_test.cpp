@@ -376,7 +376,7 @@ TEST_F(PageBuildTest, FailureReportCopiesTheFailureAndTheLogsEnd) {
   ImGui::SetClipboardText("");
   ASSERT_TRUE(Click("Copier le rapport"));
   const std::string report = ImGui::GetClipboardText();
-  EXPECT_EQ(report.rfind("Rapport Kelb 2 Vorovi\r\nLanceur : 0.2.1\r\nKit : 1a2b3c4\r\nSystème : Windows ", 0), 0u)
+  EXPECT_EQ(report.rfind(std::string("Rapport Kelb 2 Vorovi\r\nLanceur : ") + kLauncherVersion + "\r\nKit : 1a2b3c4\r\nSystème : Windows ", 0), 0u)
       << report;
   for (const std::string& line : {
            std::string("Dossier du jeu : %USERPROFILE%\\Jeux\\Kelb2PC (espace libre : "),

@@ -256,7 +256,8 @@ TEST_F(PageHomeTest, ReportAfterARestartReadsTheLastBuildsLogFile) {
   ASSERT_TRUE(Click("Copier le rapport"));
   const std::string report = ImGui::GetClipboardText();
   EXPECT_NE(report.find("\r\nEmpreinte : default.xex SHA-1 5b45befcee69482659488a8531092c0d9c0bab42 (dernière "
-                        "construction réussie) · lanceur 0.2.1 · kit 1a2b3c4\r\n"),
+                        "construction réussie) · lanceur " +
+                        std::string(kLauncherVersion) + " · kit 1a2b3c4\r\n"),
             std::string::npos)
       << report;
   EXPECT_NE(report.find("Dernière construction : aucune depuis l'ouverture du lanceur\r\n"), std::string::npos)

@@ -217,7 +217,7 @@ TEST_F(PageIsoTest, VerdictsAndTheirCard) {
     ASSERT_TRUE(Click("Copier l'empreinte"));
     const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso_check->sha1 + " · image " +
                                  std::to_string(fs::file_size(c.image)) + " octets · " + c.ids +
-                                 " · lanceur 0.2.1 · kit 1a2b3c4";
+                                 " · lanceur " + kLauncherVersion + " · kit 1a2b3c4";
     EXPECT_EQ(ImGui::GetClipboardText(), expected);
     EXPECT_EQ(expected.find(Utf8(dir_.path())), std::string::npos);
   }
