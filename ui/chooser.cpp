@@ -318,11 +318,14 @@ bool Row(const std::string& name, const std::string& detail, const std::string& 
   const bool pressed =
       ImGui::Selectable((name + "###ligne").c_str(), false, ImGuiSelectableFlags_None, ImVec2(0.0f, row_height));
   ImGui::PopStyleColor();
+  // The item's rectangle, which the library stretches over the spacing
+  // around the row: what is drawn as the row when it is hovered or focused.
   const ImVec2 start = ImGui::GetItemRectMin();
+  const ImVec2 end = ImGui::GetItemRectMax();
   const float pad = ImGui::GetStyle().FramePadding.x;
   const float left = start.x + pad;
   const float right = start.x + width - pad;
-  const float text_y = start.y + 0.5f * (row_height - ImGui::GetFontSize());
+  const float text_y = std::floor(0.5f * (start.y + end.y - ImGui::GetFontSize()));
   ImDrawList* draw = ImGui::GetWindowDrawList();
   const ImU32 secondary = ImGui::GetColorU32(kSecondaryText);
   const float date_x = right - ImGui::CalcTextSize("00/00/0000 00:00").x;
@@ -332,11 +335,11 @@ bool Row(const std::string& name, const std::string& detail, const std::string& 
     const float detail_width = ImGui::CalcTextSize(detail.c_str()).x;
     const float x = std::max(left + width * 0.45f, detail_right - detail_width);
     // A glyph may start a little left of the pen: the clip leaves it whole.
-    const ImVec4 clip(x - ImGui::GetFontSize(), start.y, right, start.y + row_height);
+    const ImVec4 clip(x - ImGui::GetFontSize(), start.y, right, end.y);
     draw->AddText(nullptr, 0.0f, ImVec2(x, text_y), secondary, detail.c_str(), nullptr, 0.0f, &clip);
     name_right = x - ImGui::GetFontSize();
   }
-  const ImVec4 name_clip(start.x, start.y, name_right, start.y + row_height);
+  const ImVec4 name_clip(start.x, start.y, name_right, end.y);
   draw->AddText(nullptr, 0.0f, ImVec2(left, text_y), ImGui::GetColorU32(ImGuiCol_Text), name.c_str(), nullptr, 0.0f,
                 &name_clip);
   if (!date.empty()) draw->AddText(ImVec2(date_x, text_y), secondary, date.c_str());
