@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "tools/make_icon/png_file.h"
+
 Image CaptureClientArea(HWND hwnd) {
   Image image;
   RECT client;
@@ -65,26 +67,7 @@ static void Release(std::initializer_list<IUnknown*> objects) {
 }
 
 bool SavePng(const Image& image, const std::filesystem::path& file) {
-  IWICImagingFactory* factory = nullptr;
-  IWICStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
-  WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-  const bool ok =
-      !image.bgra.empty() &&
-      SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
-      SUCCEEDED(factory->CreateStream(&stream)) &&
-      SUCCEEDED(stream->InitializeFromFilename(file.c_str(), GENERIC_WRITE)) &&
-      SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-      SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
-      SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) && SUCCEEDED(frame->Initialize(nullptr)) &&
-      SUCCEEDED(frame->SetSize(image.width, image.height)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-      format == GUID_WICPixelFormat32bppBGRA &&
-      SUCCEEDED(frame->WritePixels(image.height, 4 * image.width, static_cast<UINT>(image.bgra.size()),
-                                   const_cast<BYTE*>(image.bgra.data()))) &&
-      SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-  Release({frame, encoder, stream, factory});
-  return ok;
+  return WritePng(image.width, image.height, image.bgra, file);
 }
 
 Image LoadPng(const std::filesystem::path& file) {

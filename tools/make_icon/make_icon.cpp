@@ -4,16 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "tools/make_icon/colours.h"
+
 namespace make_icon {
 
 namespace {
-
-// The launcher's window background and accent (app/look.cpp, ui/widgets.h).
-struct Colour {
-  float r = 0, g = 0, b = 0;
-};
-constexpr Colour kBackground{0.09f, 0.10f, 0.11f};
-constexpr Colour kAccent{0.94f, 0.45f, 0.12f};
 
 struct Vec {
   float x = 0, y = 0;

@@ -6,21 +6,12 @@
 #include <string_view>
 
 #include "imstb_truetype.h"
+#include "tools/make_icon/colours.h"
 #include "tools/make_icon/make_icon.h"
 
 namespace make_icon {
 
 namespace {
-
-// The launcher's window background, its lighter panels and its accent
-// (app/look.cpp, ui/widgets.h).
-struct Colour {
-  float r = 0, g = 0, b = 0;
-};
-constexpr Colour kBackground{0.09f, 0.10f, 0.11f};
-constexpr Colour kPanel{0.16f, 0.17f, 0.19f};
-constexpr Colour kAccent{0.94f, 0.45f, 0.12f};
-constexpr Colour kWhite{0.96f, 0.96f, 0.96f};
 
 Colour Mix(Colour a, Colour b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
