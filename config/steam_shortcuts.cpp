@@ -1,7 +1,10 @@
 #include "config/steam_shortcuts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -185,8 +188,51 @@ void AppendInt(std::string& out, std::string_view key, std::uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
 }
 
+// A field of an entry: its key and all its bytes, type byte first.
+struct Field {
+  std::string_view key;
+  std::string_view bytes;
+};
+
+// The fields of a map already read whole once: its content after its key,
+// end byte included.
+std::vector<Field> Fields(std::string_view content) {
+  std::vector<Field> fields;
+  Cursor cursor{content};
+  for (;;) {
+    const std::size_t start = cursor.at;
+    unsigned char type = 0;
+    std::string_view key;
+    if (!ReadByte(cursor, type) || type == kEnd || !ReadText(cursor, key)) break;
+    bool marked = false;
+    if (type == kMap ? !SkipMap(cursor, marked) : !SkipScalar(cursor, type, start)) break;
+    fields.push_back({key, content.substr(start, cursor.at - start)});
+  }
+  return fields;
+}
+
+// What the launcher writes of its entry each time: what it starts and how
+// Steam names it.
+constexpr std::array<std::string_view, 8> kOwnKeys = {"appid", "AppName",      "Exe",           "StartDir",
+                                                      "icon",  "ShortcutPath", "LaunchOptions", "DevkitGameID"};
+
 // The launcher's entry, its fields in the order Steam itself writes them.
-void AppendEntry(std::string& out, std::string_view index, const SteamShortcut& shortcut) {
+// What the user set on an earlier entry of the launcher's (hidden, overlay,
+// categories, last played, and whatever fields newer Steams add) is kept.
+void AppendEntry(std::string& out, std::string_view index, const SteamShortcut& shortcut,
+                 const std::vector<Field>& earlier = {}) {
+  std::vector<std::string_view> kept;
+  // The earlier entry's field of that key when there is one, else `fallback`.
+  const auto keep = [&](std::string_view key, auto fallback) {
+    kept.push_back(key);
+    for (const Field& field : earlier) {
+      if (SameKey(field.key, key)) {
+        out.append(field.bytes);
+        return;
+      }
+    }
+    fallback();
+  };
   AppendKey(out, kMap, index);
   AppendInt(out, "appid", SteamShortcutId(shortcut));
   AppendString(out, "AppName", shortcut.app_name);
@@ -195,17 +241,26 @@ void AppendEntry(std::string& out, std::string_view index, const SteamShortcut& 
   AppendString(out, "icon", shortcut.icon);
   AppendString(out, "ShortcutPath", "");
   AppendString(out, "LaunchOptions", shortcut.launch_options);
-  AppendInt(out, "IsHidden", 0);
-  AppendInt(out, "AllowDesktopConfig", 1);
-  AppendInt(out, "AllowOverlay", 1);
-  AppendInt(out, "OpenVR", 0);
-  AppendInt(out, "Devkit", 0);
+  keep("IsHidden", [&] { AppendInt(out, "IsHidden", 0); });
+  keep("AllowDesktopConfig", [&] { AppendInt(out, "AllowDesktopConfig", 1); });
+  keep("AllowOverlay", [&] { AppendInt(out, "AllowOverlay", 1); });
+  keep("OpenVR", [&] { AppendInt(out, "OpenVR", 0); });
+  keep("Devkit", [&] { AppendInt(out, "Devkit", 0); });
   AppendString(out, "DevkitGameID", kSteamShortcutMark);
-  AppendInt(out, "DevkitOverrideAppID", 0);
-  AppendInt(out, "LastPlayTime", 0);
-  AppendString(out, "FlatpakAppID", "");
-  AppendKey(out, kMap, "tags");
-  out += static_cast<char>(kEnd);
+  keep("DevkitOverrideAppID", [&] { AppendInt(out, "DevkitOverrideAppID", 0); });
+  keep("LastPlayTime", [&] { AppendInt(out, "LastPlayTime", 0); });
+  keep("FlatpakAppID", [&] { AppendString(out, "FlatpakAppID", ""); });
+  keep("tags", [&] {
+    AppendKey(out, kMap, "tags");
+    out += static_cast<char>(kEnd);
+  });
+  const auto known = [&](std::string_view key) {
+    const auto same = [key](std::string_view other) { return SameKey(key, other); };
+    return std::any_of(kOwnKeys.begin(), kOwnKeys.end(), same) || std::any_of(kept.begin(), kept.end(), same);
+  };
+  for (const Field& field : earlier) {
+    if (!known(field.key)) out.append(field.bytes);
+  }
   out += static_cast<char>(kEnd);
 }
 
@@ -288,7 +343,8 @@ std::string Rewrite(std::string_view file, const SteamShortcut* shortcut, std::s
     if (!marked) {
       out.append(file.substr(start, cursor.at - start));
     } else if (!placed && shortcut) {
-      AppendEntry(out, key, *shortcut);
+      const std::size_t content = start + 1 + key.size() + 1;
+      AppendEntry(out, key, *shortcut, Fields(file.substr(content, cursor.at - content)));
       placed = true;
     }
   }

@@ -166,7 +166,7 @@ constexpr std::uint32_t kShortcutId = 0x9E064625u;
 // An entry of the launcher's from an earlier run, before the game moved.
 std::string OldEntry(std::string_view index, std::string_view mark_key) {
   return Map(index, {Int("appid", 0x80000001u), Str("AppName", "Kelb 2 (ancien)"), Str("Exe", "\"D:\\Kelb2.exe\""),
-                     Str(mark_key, "kelb2-vorovi"), Map("tags", {Str("0", "favorite")})});
+                     Str(mark_key, "kelb2-vorovi")});
 }
 
 // The launcher's entry holds the record, its id, its mark and Steam's usual
@@ -302,6 +302,50 @@ TEST(SteamShortcuts, AMovedGameKeepsItsPlace) {
   EXPECT_EQ(root.children[0].raw, kEmulator);
   EXPECT_EQ(root.children[1].raw, kBrowser);
   EXPECT_EQ(root.children[2].raw, kOtherTool);
+}
+
+// What the user set on the entry in Steam stays when the launcher writes it
+// again (after a move, say): hidden, overlay, categories, last played, and a
+// field a newer Steam added; what it starts and its name are the launcher's.
+TEST(SteamShortcuts, WritingItAgainKeepsWhatTheUserSet) {
+  const std::string earlier =
+      Map("0", {Int("appid", 0x80000001u), Str("appname", "Kelb 2 (ancien)"), Str("exe", "\"D:\\Kelb2.exe\""),
+                Int("IsHidden", 1), Int("AllowOverlay", 0), Str("DevkitGameID", "kelb2-vorovi"),
+                Int("LastPlayTime", 1765000000u), Map("tags", {Str("0", "favorite"), Str("1", "Course")}),
+                Str("sortas", "Kelb"), Map("Tags", {Str("0", "doublon")})});
+  std::string message;
+  const std::string result = WithSteamShortcut(File({kEmulator, earlier}), kShortcut, message);
+  EXPECT_EQ(message, "");
+  Node root;
+  ASSERT_TRUE(ReadFile(result, root));
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(root.children[0].raw, kEmulator);
+  const Node& entry = root.children[1];
+  const struct {
+    const char* key;
+    std::string text;
+    std::uint64_t number;
+  } fields[] = {
+      {"appid", "", kShortcutId},       {"AppName", kShortcut.app_name, 0}, {"Exe", kShortcut.exe, 0},
+      {"LaunchOptions", kShortcut.launch_options, 0},                       {"IsHidden", "", 1},
+      {"AllowOverlay", "", 0},          {"AllowDesktopConfig", "", 1},     {"LastPlayTime", "", 1765000000u},
+      {"sortas", "Kelb", 0},            {"DevkitGameID", "kelb2-vorovi", 0},
+  };
+  for (const auto& expected : fields) {
+    SCOPED_TRACE(expected.key);
+    const Node* field = Field(entry, expected.key);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text, expected.text);
+    EXPECT_EQ(field->number, expected.number);
+  }
+  const Node* tags = Field(entry, "tags");
+  ASSERT_NE(tags, nullptr);
+  ASSERT_EQ(tags->children.size(), 2u);
+  EXPECT_EQ(tags->children[0].text, "favorite");
+  // One field of each name: the old names in other letters and the second list of tags are gone.
+  for (const char* key : {"appname", "exe", "Tags"}) EXPECT_EQ(Field(entry, key), nullptr) << key;
+  EXPECT_EQ(entry.children.size(), 18u);
+  EXPECT_EQ(WithSteamShortcut(result, kShortcut, message), result);
 }
 
 // Expected values from an independent CRC-32 (Python's zlib.crc32) of the
