@@ -26,18 +26,7 @@ echo "Compilation du banc d'essai…" >&2
 cmake --build "$out/cmake" --target Kelb2Recomp Kelb2Recomp_always_draw refkit make_disc >/dev/null
 
 prefix=$out/wineprefix
-"$root/scripts/wine-prefix.sh" "$prefix"
-WINEPREFIX=$prefix
-. "$root/scripts/wine-env.sh"
-wineserver -k 2>/dev/null || true
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
-launcher_pid=
-cleanup() {
-  [[ -n $launcher_pid ]] && kill "$launcher_pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-}
-trap cleanup EXIT
+. "$root/bench/wine_session.sh"
 
 user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 settings_dir="$user_dir/AppData/Roaming/Kelb2 Vorovi"
@@ -81,7 +70,7 @@ start() {
     printf 'dlss=no\n' >"$settings_dir/Kelb2Recomp.cfg"
   fi
   (cd "$app" && REFKIT_KAVRIT="sleep=600000" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
-  launcher_pid=$!
+  bench_pid=$!
   # Searched again when xdotool stops on a window that vanished meanwhile.
   window=
   for _ in $(seq 60); do
@@ -122,11 +111,11 @@ measure() {
 }
 
 stop() {
-  kill "$launcher_pid" 2>/dev/null || true
+  kill "$bench_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
-  launcher_pid=
+  bench_pid=
 }
 
 declare -A result
@@ -136,10 +125,11 @@ for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   measure folders
   stop
 
-  # Disc page: "Choisir l'ISO…" (focused), "Retour", the path field.
+  # Disc page: "Choisir l'ISO…" (focused), "Parcourir dans le lanceur",
+  # "Retour", the path field: the last item, one Shift+Tab back.
   start "$exe" build
   measure disc
-  xdotool key --delay 150 Tab Tab
+  xdotool key --delay 150 shift+Tab
   xdotool type --delay 20 "$iso_windows"
   xdotool key Return
   sleep 3

@@ -32,20 +32,7 @@ cmake --build "$out/cmake" --target Kelb2Recomp bare_window refkit make_disc >/d
 launcher=${KELB2_BENCH_LAUNCHER:-$out/cmake/app/Kelb2Recomp.exe}
 
 prefix=$out/wineprefix
-"$root/scripts/wine-prefix.sh" "$prefix"
-WINEPREFIX=$prefix
-. "$root/scripts/wine-env.sh"
-# One server for the whole run, as a user's session keeps one; its services
-# start here, before the first measure.
-wineserver -k 2>/dev/null || true
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1
-pid=
-cleanup() {
-  [[ -n $pid ]] && kill "$pid" 2>/dev/null || true
-  wineserver -k 2>/dev/null || true
-}
-trap cleanup EXIT
+. "$root/bench/wine_session.sh"
 
 user_dir=$(find "$prefix/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 settings_dir="$user_dir/AppData/Roaming/Kelb2 Vorovi"
@@ -65,19 +52,19 @@ trace_windows="Z:${trace//\//\\}"
 measure() {
   rm -f "$trace" "$settings_dir/Kelb2Recomp.cfg"
   (cd "$app" && KELB2_TEST_STARTUP_TRACE=$trace_windows exec wine "$app/$1" </dev/null >/dev/null 2>&1) &
-  pid=$!
+  bench_pid=$!
   local deadline=$((SECONDS + 60))
   until [[ -s $trace ]]; do
-    if ((SECONDS >= deadline)) || ! kill -0 "$pid" 2>/dev/null; then
+    if ((SECONDS >= deadline)) || ! kill -0 "$bench_pid" 2>/dev/null; then
       echo "startup: $1 did not show its first frame" >&2
       exit 1
     fi
     sleep 0.05
   done
   sleep 0.3
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
+  kill "$bench_pid" 2>/dev/null || true
+  wait "$bench_pid" 2>/dev/null || true
+  bench_pid=
   cp "$trace" "$out/$2.$3"
 }
 
