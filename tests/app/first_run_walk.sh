@@ -402,6 +402,7 @@ settle 21-choix-lieux
 at_size 21-choix-lieux-1280x800 1280 800
 keys Return
 settle 22-choix-dossier
+at_size 22-choix-dossier-640x480 640 480
 keys Return
 settle 23-choix-carte
 keys Return
