@@ -12,6 +12,7 @@
 #include "platform/shortcuts.h"
 #include "fakes/minimal_kit.h"
 #include "fakes/shell_fake.h"
+#include "support/user_profile_lock.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/support_report.h"
 #include "ui/widgets.h"
@@ -274,6 +275,7 @@ TEST_F(PageHomeTest, ReportAfterARestartReadsTheLastBuildsLogFile) {
 // anything is removed; "Retour" and Escape change nothing; "Désinstaller"
 // leaves the user's files and opens the disc page.
 TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
+  const UserProfileLock profile;
   WriteFile(ui_.layout.game / L"capture.png", "image");
   WriteFile(ui_.layout.user / L"partie1.sav", "sauvegarde");
   Frame();
@@ -330,6 +332,7 @@ TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
 // start the game through "--play"; an uninstall takes back those that still
 // lead there, and leaves one the user pointed elsewhere.
 TEST_F(PageHomeTest, ShortcutsAreMadeThenTakenBackByAnUninstall) {
+  const UserProfileLock profile;
   const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
   const fs::path menu = FindKnownFolder(KnownFolderId::Programs, nullptr) / L"Kelb 2 Vorovi.lnk";
   fs::create_directories(desktop.parent_path());
@@ -358,6 +361,7 @@ TEST_F(PageHomeTest, ShortcutsAreMadeThenTakenBackByAnUninstall) {
 // Under Wine a shortcut turns into a Linux menu entry that breaks when the
 // prefix moves: the first press says so, the second makes them.
 TEST_F(PageHomeTest, UnderWineShortcutsAreMadeOnlyOnceTheUserKnowsWhatTheyBecome) {
+  const UserProfileLock profile;
   const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
   fs::create_directories(desktop.parent_path());
   ui_.under_wine = true;

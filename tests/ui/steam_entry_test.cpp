@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "support/refkit.h"
+#include "support/user_profile_lock.h"
 #include "tests/ui/page_fixture.h"
 #include "builder/uninstall.h"
 #include "platform/resources.h"
@@ -46,6 +48,7 @@ class SteamEntryTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
+    profile_.emplace();
     RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
     ui_.page = Page::Home;
     steam_ = dir_.path() / L"Steam à moi";
@@ -66,6 +69,7 @@ class SteamEntryTest : public PageTest {
       CloseHandle(client_.hThread);
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+    profile_.reset();
     PageTest::TearDown();
   }
 
@@ -87,6 +91,7 @@ class SteamEntryTest : public PageTest {
     return file.find("kelb2-vorovi") != std::string::npos && file.find("--play") != std::string::npos;
   }
 
+  std::optional<UserProfileLock> profile_;
   fs::path steam_;
   PROCESS_INFORMATION client_{};
 };
