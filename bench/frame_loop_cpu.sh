@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # frame_loop_cpu.sh [SECONDS]: the launcher's CPU time as a share of one core,
 # read from its own process over SECONDS (20 by default) under Wine and Xvfb:
-# idle on the folders page and on the disc page, then while a build runs (the
-# recompiler stand-in kept busy), each with the pointer away from the window
+# idle on the folders page and on the disc page, while a build runs (the
+# recompiler stand-in kept busy), then on the page of a finished build and on
+# the ready page after it, each with the pointer away from the window
 # and resting inside it (Wine then sends the window a system timer every
 # 400 ms). Each figure is printed beside that of a copy built to draw every
 # refresh, as the frame loop did before it learned to wait for messages, and
@@ -55,9 +56,10 @@ share() {
   awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN { printf "%.1f", 100 * t / hz / s }'
 }
 
-# start EXE [first|build]: a launcher laid out afresh beside the kit; "build"
-# leaves Microsoft's libraries in place and DLSS declined, so that the disc
-# page's "Continuer" starts the build.
+# start EXE first|build [RECOMPILER]: a launcher laid out afresh beside the
+# kit; "build" leaves Microsoft's libraries in place and DLSS declined, so that
+# the disc page's "Continuer" starts the build. RECOMPILER tells the stand-in
+# how to behave (kept busy when not given; "" for no pause).
 start() {
   rm -rf "$app" "$settings_dir" "$game" "$user_dir/AppData/Local/Kelb2PC"
   mkdir -p "$app"
@@ -69,7 +71,7 @@ start() {
       "$game/construction/msvc/Windows Kits/10/Lib/10.0.26100.0"
     printf 'dlss=no\n' >"$settings_dir/Kelb2Recomp.cfg"
   fi
-  (cd "$app" && REFKIT_KAVRIT="sleep=600000" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
+  (cd "$app" && REFKIT_KAVRIT="${3-sleep=600000}" exec wine "$app/Kelb2Recomp.exe" </dev/null >/dev/null 2>&1) &
   bench_pid=$!
   # Searched again when xdotool stops on a window that vanished meanwhile.
   window=
@@ -118,6 +120,31 @@ stop() {
   bench_pid=
 }
 
+# Disc page: "Choisir l'ISO…" (focused), "Parcourir dans le lanceur",
+# "Retour", the path field: the last item, one Shift+Tab back. An accepted
+# disc leaves the focus on "Continuer".
+start_build() {
+  xdotool key --delay 150 shift+Tab
+  xdotool type --delay 20 "$iso_windows"
+  xdotool key Return
+  sleep 3
+  xdotool key Return
+}
+
+# wait_for TEXT FILE WHY: until FILE holds TEXT, or a minute and a half.
+wait_for() {
+  local deadline=$((SECONDS + 90))
+  until grep -qs -- "$1" "$2"; do
+    if ((SECONDS >= deadline)); then
+      echo "frame_loop_cpu: $3" >&2
+      probe=$root/out/win/tests/app/walk_probe.exe
+      [[ -f $probe ]] && wine "$probe" shot "$title" "Z:${out//\//\\}\\echec.png" </dev/null
+      exit 1
+    fi
+    sleep 0.5
+  done
+}
+
 declare -A result
 for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   exe=$(find "$out/cmake" -name "$variant.exe" -print -quit)
@@ -125,39 +152,37 @@ for variant in Kelb2Recomp Kelb2Recomp_always_draw; do
   measure folders
   stop
 
-  # Disc page: "Choisir l'ISO…" (focused), "Parcourir dans le lanceur",
-  # "Retour", the path field: the last item, one Shift+Tab back.
   start "$exe" build
   measure disc
-  xdotool key --delay 150 shift+Tab
-  xdotool type --delay 20 "$iso_windows"
-  xdotool key Return
-  sleep 3
-  # An accepted disc leaves the focus on "Continuer".
-  xdotool key Return
-  deadline=$((SECONDS + 60))
-  until grep -qs -- '--build' "$game/construction/builder.log"; do
-    if ((SECONDS >= deadline)); then
-      echo "frame_loop_cpu: the build did not reach the compilation" >&2
-      probe=$root/out/win/tests/app/walk_probe.exe
-      [[ -f $probe ]] && wine "$probe" shot "$title" "Z:${out//\//\\}\\echec.png" </dev/null
-      exit 1
-    fi
-    sleep 0.5
-  done
+  start_build
+  wait_for '--build' "$game/construction/builder.log" "the build did not reach the compilation"
   sleep 2
   measure build
+  stop
+
+  # Ready: the recompiler stand-in does its work at once.
+  start "$exe" build ""
+  start_build
+  wait_for 'kelb2.exe' "$game/kelb2-installation.txt" "the build did not finish"
+  sleep 3
+  measure built
+  # "JOUER" (focused), then "Accueil".
+  xdotool key --delay 150 Tab Return
+  sleep 3
+  measure ready
   stop
 done
 
 echo "% d'un cœur sur $seconds s"
 printf '%-50s %10s %20s %8s\n' "" "lanceur" "dessin permanent" "rapport"
-for state in folders disc build; do
+for state in folders disc build built ready; do
   for pointer in away inside; do
     case $state in
       folders) label="page des dossiers" ;;
       disc) label="page du disque" ;;
       build) label="pendant une construction" ;;
+      built) label="construction terminée" ;;
+      ready) label="page d'accueil (jeu prêt)" ;;
     esac
     if [[ $pointer == away ]]; then label+=", pointeur ailleurs"; else label+=", pointeur sur la fenêtre"; fi
     ours=${result[Kelb2Recomp,$state,$pointer]}
