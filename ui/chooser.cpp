@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The list keeps at least this many rows in sight, however small the window.
-constexpr int kMinimumRows = 5;
+// The list keeps at least this many rows in sight, however small the window
+// (at 640×480 three rows leave room for the hint line below).
+constexpr int kMinimumRows = 3;
 
 bool ChoosesFolder(const Chooser& c) {
   return c.target == ChooserTarget::GameFolder || c.target == ChooserTarget::CacheFolder;
@@ -308,8 +309,32 @@ void NameField(Chooser& c) {
   if (SecondaryButton("Créer") || entered) MakeFolder(c);
 }
 
+// A text too wide for `width` loses its beginning, marked by "…": the end of
+// a path is what tells one place from another.
+std::string KeepEnd(const std::string& text, float width) {
+  if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    if ((static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) continue;  // inside a character
+    const std::string shown = "…" + text.substr(cut);
+    if (ImGui::CalcTextSize(shown.c_str()).x <= width) return shown;
+  }
+  return "…";
+}
+
+// A text too wide for `width` loses its end, marked by "…".
+std::string KeepStart(const std::string& text, float width) {
+  if (ImGui::CalcTextSize(text.c_str()).x <= width) return text;
+  const float room = std::max(width - ImGui::CalcTextSize("…").x, 0.0f);
+  const char* fits_to = text.c_str();
+  ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), room, 0.0f, text.c_str(), text.c_str() + text.size(), &fits_to);
+  std::string shown(text.c_str(), fits_to);
+  while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+  return shown + "…";
+}
+
 // One line: the name, then its size and date, or the place's path; every
-// text centred in the row's height and kept off its edges.
+// text centred in the row's height and kept off its edges, a name too long
+// for its room ending in "…".
 bool Row(const std::string& name, const std::string& detail, const std::string& date, float row_height) {
   const float width = ImGui::GetContentRegionAvail().x;
   // The name stays the row's label (what a screen reader or a test reads)
@@ -332,16 +357,12 @@ bool Row(const std::string& name, const std::string& detail, const std::string& 
   const float detail_right = date.empty() ? right : date_x - ImGui::GetFontSize();
   float name_right = detail_right;
   if (!detail.empty()) {
-    const float detail_width = ImGui::CalcTextSize(detail.c_str()).x;
-    const float x = std::max(left + width * 0.45f, detail_right - detail_width);
-    // A glyph may start a little left of the pen: the clip leaves it whole.
-    const ImVec4 clip(x - ImGui::GetFontSize(), start.y, right, end.y);
-    draw->AddText(nullptr, 0.0f, ImVec2(x, text_y), secondary, detail.c_str(), nullptr, 0.0f, &clip);
+    const std::string shown = KeepEnd(detail, detail_right - (left + width * 0.45f));
+    const float x = detail_right - ImGui::CalcTextSize(shown.c_str()).x;
+    draw->AddText(ImVec2(x, text_y), secondary, shown.c_str());
     name_right = x - ImGui::GetFontSize();
   }
-  const ImVec4 name_clip(start.x, start.y, name_right, end.y);
-  draw->AddText(nullptr, 0.0f, ImVec2(left, text_y), ImGui::GetColorU32(ImGuiCol_Text), name.c_str(), nullptr, 0.0f,
-                &name_clip);
+  draw->AddText(ImVec2(left, text_y), ImGui::GetColorU32(ImGuiCol_Text), KeepStart(name, name_right - left).c_str());
   if (!date.empty()) draw->AddText(ImVec2(date_x, text_y), secondary, date.c_str());
   return pressed;
 }
@@ -400,7 +421,7 @@ bool EmptyListNote(const Chooser& c) {
   return true;
 }
 
-void Hints(const Ui& ui) {
+std::string HintText(const Ui& ui) {
   const Chooser& c = ui.chooser;
   const bool pad = (ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0;
   std::string text;
@@ -415,7 +436,7 @@ void Hints(const Ui& ui) {
         "Entrée pour ouvrir ou choisir · Retour arrière pour remonter · Échap pour fermer · une lettre pour aller "
         "au nom";
   }
-  ColoredText(kSecondaryText, text);
+  return text;
 }
 
 }  // namespace
@@ -470,7 +491,10 @@ void DrawChooser(Ui& ui) {
   if (!c.message.empty()) ColoredParagraph(kError, c.message);
   ImGui::Spacing();
 
-  const float hint_height = 2.0f * ImGui::GetTextLineHeightWithSpacing() + ImGui::GetStyle().ItemSpacing.y;
+  // The hint line, wrapped as it will be drawn, stays below the list in sight.
+  const std::string hint = HintText(ui);
+  const float hint_height = ImGui::CalcTextSize(hint.c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y +
+                            2.0f * ImGui::GetStyle().ItemSpacing.y;
   const float rows_height = kMinimumRows * (ImGui::GetFrameHeight() + ImGui::GetStyle().ItemSpacing.y);
   const float height = std::max(ImGui::GetContentRegionAvail().y - hint_height, rows_height);
   // Flattened: the pad moves from the buttons into the list and back as if
@@ -480,7 +504,7 @@ void DrawChooser(Ui& ui) {
   }
   ImGui::EndChild();
   ImGui::Spacing();
-  Hints(ui);
+  ColoredText(kSecondaryText, hint);
 }
 
 std::string FormatSize(std::uint64_t bytes) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -400,6 +401,46 @@ TEST_F(ChooserTest, ANewFolderNameIsCheckedBeforeAnythingIsMade) {
   EXPECT_EQ(Location(), "/run/media/deck/CARTE/Jeux");
   ASSERT_TRUE(Click("Choisir ce dossier"));
   EXPECT_EQ(ui_.settings.cache_dir, card_ / L"Jeux");
+}
+
+// In a small window the rows keep their texts apart: a path too long for
+// its room loses its beginning, a name its end, each marked by "…"; the hint
+// line stays in sight below the list.
+TEST_F(ChooserTest, LongPathsAndNamesAreCutVisiblyAndTheHintStaysInSight) {
+  const fs::path folder = dir_.path() / L"un dossier au nom vraiment très long" / L"encore un niveau" / L"Disques";
+  const std::string name = "Kelb 2 Vorovi — édition de démonstration au nom bien trop long pour une ligne.iso";
+  WriteFile(folder / Utf8ToWide(name), "");
+  ui_.iso_path = folder / L"Kelb 2.iso";
+  ImGui::GetIO().DisplaySize = ImVec2(640.0f, 480.0f);
+  Frame();
+  OpenChooser(ui_, ChooserTarget::DiscImage);
+  Frame();
+  Frame();
+  const auto cut_path = [](const UiHarness::TextRun& run) {
+    return run.text.starts_with("…") && run.text.ends_with("\\encore un niveau\\Disques");
+  };
+  EXPECT_TRUE(std::ranges::any_of(harness_.texts(), cut_path)) << harness_.AllText();
+
+  ASSERT_TRUE(Click("Dossier de la dernière image"));
+  Frame();
+  const UiHarness::TextRun* name_run = nullptr;
+  const UiHarness::TextRun* size_run = nullptr;
+  for (const UiHarness::TextRun& run : harness_.texts()) {
+    if (run.text.starts_with("Kelb 2 Vorovi — édition")) name_run = &run;
+    if (run.text == "0 octet") size_run = &run;
+  }
+  ASSERT_NE(name_run, nullptr) << harness_.AllText();
+  ASSERT_NE(size_run, nullptr) << harness_.AllText();
+  EXPECT_TRUE(name_run->text.ends_with("…")) << name_run->text;
+  EXPECT_LT(name_run->right, size_run->pos.x);
+
+  // Its last line drawn, and inside the window: nothing to scroll to.
+  const UiHarness::TextRun* hint_end = nullptr;
+  for (const UiHarness::TextRun& run : harness_.texts()) {
+    if (run.text.ends_with(" au nom") || run.text == "au nom") hint_end = &run;
+  }
+  ASSERT_NE(hint_end, nullptr) << harness_.AllText();
+  EXPECT_LE(hint_end->pos.y + hint_end->size, 480.0f);
 }
 
 TEST(ChooserTexts, SizesAndDatesTheFrenchWay) {
