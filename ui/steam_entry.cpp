@@ -31,11 +31,9 @@ bool ReadAll(const fs::path& file, std::string& content) {
 }
 
 // What adding did: a note when every account has the entry, else a warning.
-void Added(Ui& ui, bool added, const std::string& message, bool restart) {
-  ui.steam_restart_offered = restart && added;
-  const bool whole = added && message.find("laissé tel quel") == std::string::npos &&
-                     message.find("n'ont pas pu être écrites") == std::string::npos;
-  Say(ui, message, whole ? Tone::Note : Tone::Warning);
+void Added(Ui& ui, SteamEntriesWritten written, const std::string& message, bool restart) {
+  ui.steam_restart_offered = restart && written != SteamEntriesWritten::None;
+  Say(ui, message, written == SteamEntriesWritten::Wholly ? Tone::Note : Tone::Warning);
 }
 
 // The entry's pictures in the account's library, named from its id. A
@@ -70,7 +68,7 @@ SteamShortcut LauncherSteamShortcut() {
   return shortcut;
 }
 
-bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message) {
+SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message) {
   int written = 0;
   std::string problems;
   std::string artwork_problem;
@@ -103,14 +101,15 @@ bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut,
   }
   if (written == 0 && problems.empty()) {
     message = "Aucun compte Steam n'a été trouvé sur ce PC : ouvre Steam une fois et connecte-toi, puis réessaie.";
-    return false;
+    return SteamEntriesWritten::None;
   }
   message = written == 0 ? "Le jeu n'a pas pu être ajouté à Steam." : written == 1
                                ? "Kelb 2 Vorovi a été ajouté à Steam."
                                : "Kelb 2 Vorovi a été ajouté à Steam (" + std::to_string(written) + " comptes).";
   message += problems + artwork_problem;
   if (!message.ends_with('.')) message += '.';
-  return written > 0;
+  if (written == 0) return SteamEntriesWritten::None;
+  return problems.empty() && artwork_problem.empty() ? SteamEntriesWritten::Wholly : SteamEntriesWritten::Partly;
 }
 
 void AddToSteam(Ui& ui) {
@@ -125,8 +124,7 @@ void AddToSteam(Ui& ui) {
     return;
   }
   std::string message;
-  const bool added = WriteSteamEntries(steam, LauncherSteamShortcut(), message);
-  Added(ui, added, message, false);
+  Added(ui, WriteSteamEntries(steam, LauncherSteamShortcut(), message), message, false);
 }
 
 void CloseSteamThenAdd(Ui& ui) {
@@ -148,6 +146,5 @@ void FinishAddingToSteam(Ui& ui) {
     return;
   }
   std::string message;
-  const bool added = WriteSteamEntries(FindSteam(), LauncherSteamShortcut(), message);
-  Added(ui, added, message, true);
+  Added(ui, WriteSteamEntries(FindSteam(), LauncherSteamShortcut(), message), message, true);
 }

@@ -17,8 +17,13 @@ SteamShortcut LauncherSteamShortcut();
 // Writes the entry into every account's config/shortcuts.vdf, the previous
 // file kept beside it ("shortcuts.vdf.avant-kelb2") and the new one put in
 // place in one step. An account whose file cannot be read is left alone and
-// named in `message`. True when at least one account has the entry.
-bool WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message);
+// named in `message`.
+enum class SteamEntriesWritten {
+  None,     // no account has the entry
+  Partly,   // some have it, or its pictures are missing somewhere
+  Wholly,   // every account has the entry and its pictures
+};
+SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message);
 
 // The button: adds at once while Steam is closed, else asks first
 // (Ui::steam_question).
