@@ -29,14 +29,26 @@ struct UninstallPlan {
   std::vector<UninstallItem> removed; // the game's files as one item, then folders
   std::vector<UninstallItem> kept;    // the saves, the cache, the user's own files beside the game
   std::uint64_t removed_bytes = 0;
+  bool cache_removable = false;       // the cache is the launcher's own folder, which it may empty
 };
 
 UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choices);
 
-// False with a French reason, and nothing removed, when no install is found
-// or the game runs; false with the reason when a file could not be removed
-// (the marker then stays, so that a later try finishes the job). The game
-// folder itself goes only when nothing is left in it.
+// How an uninstall went. Not `done`, with a French reason and nothing
+// removed, when no install is found or the game runs; not `done` either when
+// a game file could not be removed (the marker then stays, so that a later
+// try finishes the job). Once the game is gone, what could not be taken away
+// (a folder, a shortcut, the Steam entry, a cache that is not the launcher's
+// own though asked for) leaves it not `complete`, and `message` says what to
+// do. The game folder itself goes only when nothing is left in it.
+struct UninstallResult {
+  bool done = false;
+  bool complete = false;
+  std::string message;
+};
+UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices = {});
+
+// `Uninstall`'s `done` and message.
 bool UninstallGame(const Layout& layout, std::string& message, const UninstallChoices& choices = {});
 
 }  // namespace builder

@@ -1,6 +1,7 @@
 // "Désinstaller le jeu": what goes and what stays, with their sizes, before
 // anything is removed; afterwards the launcher is back on the disc page.
 
+#include <filesystem>
 #include <string>
 
 #include "builder/builder.h"
@@ -20,12 +21,18 @@ void Items(const std::vector<builder::UninstallItem>& items) {
   }
 }
 
+bool Keeps(const builder::UninstallPlan& plan, const std::filesystem::path& path) {
+  for (const builder::UninstallItem& item : plan.kept) {
+    if (item.path == path) return true;
+  }
+  return false;
+}
+
 void Uninstall(Ui& ui) {
-  std::string message;
-  const bool done = builder::UninstallGame(ui.layout, message, ui.uninstall_choices);
+  const builder::UninstallResult result = builder::Uninstall(ui.layout, ui.uninstall_choices);
   ui.uninstall_plan.reset();
-  if (!done) {
-    Say(ui, message, Tone::Error);
+  if (!result.done) {
+    Say(ui, result.message, Tone::Error);
     return;
   }
   AskGameFacts(ui);
@@ -34,7 +41,7 @@ void Uninstall(Ui& ui) {
   ShowIsoInField(ui);
   ui.iso_check.reset();
   ui.page = Page::Iso;
-  Say(ui, message);
+  Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
 }  // namespace
@@ -59,7 +66,15 @@ void PageUninstall(Ui& ui) {
     bool changed = Checkbox("Garder les bibliothèques Microsoft, pour reconstruire le jeu plus tard sans les "
                             "télécharger à nouveau",
                             &choices.keep_ms_libraries);
-    changed = Checkbox("Supprimer aussi le cache du jeu", &choices.remove_cache) || changed;
+    if (plan.cache_removable) {
+      changed = Checkbox("Supprimer aussi le cache du jeu", &choices.remove_cache) || changed;
+    } else {
+      choices.remove_cache = false;
+      if (Keeps(plan, ui.layout.cache)) {
+        ColoredParagraph(kSecondaryText, "Le cache est dans un dossier que tu as choisi : le lanceur le garde. "
+                                         "Supprime-le toi-même s'il ne sert qu'au jeu.");
+      }
+    }
     // Measured again on the next frame; this one still draws the plan it began with.
     replan = changed;
   }

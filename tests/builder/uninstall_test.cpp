@@ -17,7 +17,11 @@
 #include "builder/uninstall.h"
 #include "config/install_marker.h"
 #include "config/kit.h"
+#include "config/shortcut_record.h"
+#include "config/text.h"
 #include "disc/sha1.h"
+#include "platform/shortcuts.h"
+#include "support/linux_side.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +36,8 @@ class UninstallTest : public BuilderTest {
  protected:
   void SetUp() override {
     BuilderTest::SetUp();
+    // The launcher's own cache folder, the only one it may empty.
+    settings_.cache_dir.clear();
     layout_ = MakeTestLayout();
     std::vector<InstalledFile> files;
     for (const char* name : {"kelb2.exe", "kelb2_runtime.dll", "gamecontrollerdb.txt"}) {
@@ -56,7 +62,8 @@ class UninstallTest : public BuilderTest {
     for (auto it = fs::recursive_directory_iterator(dir_.path()); it != fs::recursive_directory_iterator(); ++it) {
       if (!it->is_regular_file()) continue;
       const fs::path relative = it->path().lexically_relative(dir_.path());
-      if (*relative.begin() == L"Lanceur" || (*relative.begin() == L"Profil" && !Inside(it->path(), layout_.user))) {
+      const bool users = Inside(it->path(), layout_.user) || Inside(it->path(), layout_.cache);
+      if (*relative.begin() == L"Lanceur" || (*relative.begin() == L"Profil" && !users)) {
         continue;  // the launcher's kit and the test's own known folders
       }
       left.insert(relative.generic_wstring());
@@ -140,6 +147,19 @@ TEST_F(UninstallTest, RefusesWithoutAnInstallOrWhileTheGameRuns) {
   EXPECT_TRUE(UninstallGame(layout_, message)) << message;
 }
 
+// A marker edited by hand to list the user's mod folder: the folder stays,
+// and the uninstall still goes through.
+TEST_F(UninstallTest, AFolderListedInTheMarkerStays) {
+  std::vector<InstalledFile> files;
+  ASSERT_TRUE(ReadInstallMarker(layout_.game, files));
+  files.push_back({"mods", 0, std::string(40, '0')});
+  WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
+  std::string message;
+  ASSERT_TRUE(UninstallGame(layout_, message)) << message;
+  EXPECT_EQ(ReadFile(layout_.game / L"mods" / L"voitures.pak"), "mod");
+  EXPECT_FALSE(GameInstalled(layout_));
+}
+
 // A file another program holds stops the uninstall with its name; the marker
 // stays, so that the next try, once it is closed, finishes the job.
 TEST_F(UninstallTest, ALockedFileStopsItAndASecondTryFinishes) {
@@ -156,15 +176,86 @@ TEST_F(UninstallTest, ALockedFileStopsItAndASecondTryFinishes) {
   EXPECT_FALSE(fs::exists(layout_.game / kInstallMarkerName));
 }
 
-// The cache is a folder the user may have chosen: a whole drive or a folder
-// holding the launcher is never emptied.
-TEST_F(UninstallTest, ACacheThatIsNotTheGamesOwnIsKept) {
-  settings_.cache_dir = dir_.path();
+// A cache folder the user chose may be their desktop, or hold the launcher:
+// the game's files in it cannot be told from theirs, so it is never emptied,
+// and the uninstall says so.
+struct ChosenCache {
+  const char* name;
+  const wchar_t* folder;  // inside the test's folder; "" for the test's folder itself, which holds the launcher
+};
+
+class ChosenCacheTest : public UninstallTest, public ::testing::WithParamInterface<ChosenCache> {};
+
+TEST_P(ChosenCacheTest, IsKeptAndSaidSo) {
+  const fs::path chosen = dir_.path() / GetParam().folder;
+  WriteFile(dir_.path() / L"Bureau" / L"photo.jpg", "souvenir");
+  settings_.cache_dir = chosen;
   layout_ = MakeTestLayout();
-  std::string message;
-  ASSERT_TRUE(UninstallGame(layout_, message, {false, true})) << message;
-  EXPECT_THAT(message, HasSubstr("est gardé : ce n'est pas un dossier propre au jeu"));
+  WriteFile(layout_.cache / L"shaders.bin", "cache");
+  EXPECT_FALSE(builder::PlanUninstall(layout_, {false, true}).cache_removable);
+
+  const builder::UninstallResult result = builder::Uninstall(layout_, {false, true});
+  ASSERT_TRUE(result.done) << result.message;
+  EXPECT_FALSE(result.complete);
+  EXPECT_THAT(result.message, HasSubstr("Le dossier du cache " + PathText(layout_.cache) + " est gardé"));
+  EXPECT_EQ(ReadFile(dir_.path() / L"Bureau" / L"photo.jpg"), "souvenir");
+  EXPECT_TRUE(fs::exists(layout_.cache / L"shaders.bin"));
   EXPECT_TRUE(fs::exists(dir_.path() / L"Lanceur"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, ChosenCacheTest,
+                         ::testing::Values(ChosenCache{"TheDesktop", L"Bureau"},
+                                           ChosenCache{"AFolderHoldingTheLauncher", L""}),
+                         [](const ::testing::TestParamInfo<ChosenCache>& info) { return std::string(info.param.name); });
+
+// A link in the build folder or in the cache (a shared library folder, a
+// cache moved elsewhere) goes itself; what it leads to stays whole.
+TEST_F(UninstallTest, WhatALinkLeadsToIsNeitherCountedNorRemoved) {
+  LinuxSide linux_side;
+  if (!linux_side.available()) GTEST_SKIP() << "links are made on the Linux side of Wine";
+  const fs::path shared = dir_.path() / L"Partagé";
+  WriteFile(shared / L"précieux.bin", std::string(4096, 'p'));
+  ASSERT_TRUE(linux_side.Link(layout_.objets / L"partagé", shared));
+  ASSERT_TRUE(linux_side.Link(layout_.cache / L"déplacé", shared));
+
+  const builder::UninstallPlan plan = builder::PlanUninstall(layout_, {false, true});
+  for (const builder::UninstallItem& item : plan.removed) EXPECT_LT(item.bytes, 4096u) << item.path.string();
+  const builder::UninstallResult result = builder::Uninstall(layout_, {false, true});
+  ASSERT_TRUE(result.done) << result.message;
+  EXPECT_EQ(ReadFile(shared / L"précieux.bin"), std::string(4096, 'p'));
+  EXPECT_FALSE(fs::exists(layout_.objets / L"build.ninja"));
+  EXPECT_FALSE(fs::exists(layout_.cache / L"shaders.bin"));
+  // Wine cannot remove a Linux link to a folder: then the folder holding it is named.
+  if (fs::exists(layout_.objets)) {
+    EXPECT_FALSE(result.complete);
+    EXPECT_THAT(result.message, HasSubstr("n'ont pas pu être supprimés entièrement"));
+  }
+}
+
+// A shortcut the launcher made that cannot be removed now is named, and stays
+// in the record for the next time.
+TEST_F(UninstallTest, AShortcutThatCannotBeRemovedIsNamedAndRemembered) {
+  const fs::path link = dir_.path() / L"Bureau" / L"Kelb 2 Vorovi.lnk";
+  fs::create_directories(link.parent_path());
+  ShellShortcut shortcut;
+  shortcut.target = root_ / L"Kelb2Recomp.exe";
+  shortcut.arguments = L"--play";
+  std::string error;
+  ASSERT_TRUE(SaveShortcut(link, shortcut, error)) << error;
+  const fs::path record = layout_.settings_file.parent_path() / kShortcutRecordName;
+  WriteFile(record, ShortcutRecordText({{link, shortcut.target, shortcut.arguments}}));
+  HANDLE held = CreateFileW(link.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+  const builder::UninstallResult result = builder::Uninstall(layout_);
+  CloseHandle(held);
+  ASSERT_TRUE(result.done) << result.message;
+  EXPECT_FALSE(result.complete);
+  EXPECT_THAT(result.message, HasSubstr("Ces raccourcis n'ont pas pu être supprimés, supprime-les à la main : " +
+                                        PathText(link)));
+  const std::vector<MadeShortcut> remembered = ParseShortcutRecord(ReadFile(record));
+  ASSERT_EQ(remembered.size(), 1u);
+  EXPECT_EQ(remembered[0].link, link);
 }
 
 TEST_F(UninstallTest, ThePlanListsWhatGoesAndWhatStaysWithSizes) {

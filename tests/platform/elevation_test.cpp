@@ -25,6 +25,7 @@
 #include "platform/command_line.h"
 #include "platform/folder_grant.h"
 #include "platform/held_folder.h"
+#include "support/linux_side.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 
@@ -525,70 +526,23 @@ TEST_F(PrepareDirTest, NamesWindowsWouldReadOtherwiseAreRefused) {
   }
 }
 
-// Under Wine, links are made on the Linux side by a Linux program, which
-// Wine starts like any other: from the Windows side they cannot be made, and
-// the Linux side ignores Windows' sharing rules, as a hostile program would.
+// Links made on the Linux side (support/linux_side.h).
 class LinuxSideTest : public PrepareDirTest {
  protected:
   void SetUp() override {
     PrepareDirTest::SetUp();
-    using UnixName = char*(CDECL*)(const wchar_t*);
-    unix_name_ = reinterpret_cast<UnixName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (!unix_name_) GTEST_SKIP() << "not under Wine";
+    if (!linux_.available()) GTEST_SKIP() << "not under Wine";
   }
 
-  std::string Unix(const fs::path& path) {
-    char* name = unix_name_(path.c_str());
-    std::string text = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return text;
-  }
-
-  // Starts a shell script on the Linux side. Wine cannot wait on a Linux
-  // process, so the script says it ended, and how, in a file of its own.
-  fs::path StartShell(const std::string& script) {
-    const std::wstring name = L"script-" + std::to_wstring(script_count_++);
-    const fs::path file = scripts_.path() / (name + L".sh");
-    const fs::path done = scripts_.path() / (name + L".fin");
-    WriteFile(file, "(\n" + script + "\n)\necho $? > '" + Unix(done) + ".tmp' && mv '" + Unix(done) + ".tmp' '" +
-                        Unix(done) + "'\n");
-    std::wstring command_line = QuoteCommandLine({L"Z:\\bin\\sh", Utf8ToWide(Unix(file))});
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-      CloseHandle(info.hThread);
-      CloseHandle(info.hProcess);
-    }
-    return done;
-  }
-
-  // The script's exit status once it has ended; -1 after 30 s.
-  static int WaitForShell(const fs::path& done) {
-    for (int i = 0; i < 3000 && !fs::exists(done); ++i) Sleep(10);
-    const std::string status = ReadFile(done);
-    return status.empty() ? -1 : std::stoi(status);
-  }
-
-  int RunShell(const std::string& script) { return WaitForShell(StartShell(script)); }
-
-  // A link at `link` to `target`, made and later removed on the Linux side
-  // (from the Windows side a removal would follow it into the target).
+  std::string Unix(const fs::path& path) const { return linux_.Unix(path); }
+  fs::path StartShell(const std::string& script) { return linux_.Start(script); }
+  static int WaitForShell(const fs::path& done) { return LinuxSide::Wait(done); }
   void LinkOnLinuxSide(const fs::path& link, const fs::path& target) {
-    ASSERT_EQ(RunShell("ln -s '" + Unix(target) + "' '" + Unix(link) + "'\n"), 0);
-    links_.push_back(link);
+    ASSERT_TRUE(linux_.Link(link, target));
   }
 
-  void TearDown() override {
-    for (const fs::path& link : links_) RunShell("rm -f '" + Unix(link) + "'\n");
-    PrepareDirTest::TearDown();
-  }
-
-  char*(CDECL* unix_name_)(const wchar_t*) = nullptr;
+  LinuxSide linux_;
   TempDir scripts_;
-  int script_count_ = 0;
-  std::vector<fs::path> links_;
 };
 
 TEST_F(LinuxSideTest, ALinkOnTheWayIsRefusedAndNothingIsMadeWhereItLeads) {
@@ -625,7 +579,7 @@ TEST_F(LinuxSideTest, AFolderSwappedForALinkAfterItsCreationNeverPassesTheGrantO
                                         "stat -c %i '" + Unix(folder) + "' > '" + Unix(created) + "' && "
                                         "rm -rf '" + Unix(folder) + "' && ln -s '" + Unix(target) + "' '" +
                                         Unix(folder) + "' && touch '" + Unix(swapped) + "'");
-    links_.push_back(folder);
+    linux_.Remember(folder);
     Log().before = [&] {
       for (int i = 0; i < 1000 && !fs::exists(swapped); ++i) Sleep(10);
     };

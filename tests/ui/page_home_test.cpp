@@ -286,6 +286,10 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.game.generic_wstring()))) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.user.generic_wstring()) + " (0 Mo)")) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows("capture.png")) << harness_.AllText();
+  // The test's cache is a folder of its own choosing: never offered for removal.
+  EXPECT_TRUE(harness_.Shows("Le cache est dans un dossier que tu as choisi : le lanceur le garde."))
+      << harness_.AllText();
+  EXPECT_EQ(harness_.Find("Supprimer aussi le cache du jeu"), nullptr);
   // Not a button that a Return on arrival would press.
   EXPECT_NE(harness_.FocusedLabel(), "Désinstaller");
 
