@@ -96,8 +96,8 @@ bool Busy(const Ui& ui) {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
   };
   const bool verifying = ui.verify_job.has_value();
-  return ui.builder->running.load() || pending(ui.iso_future) || pending(ui.steam_closing) || verifying ||
-         ImGui::GetIO().WantTextInput;
+  return ui.builder->running.load() || pending(ui.iso_future) || pending(ui.steam_closing) ||
+         pending(ui.uninstalling) || verifying || ImGui::GetIO().WantTextInput;
 }
 
 // What the window procedure recorded for the interface: a close (asked

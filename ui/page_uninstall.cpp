@@ -1,7 +1,10 @@
 // "Désinstaller le jeu": what goes and what stays, with their sizes, before
 // anything is removed; afterwards the launcher is back on the disc page.
 
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <future>
 #include <string>
 
 #include "builder/builder.h"
@@ -28,8 +31,21 @@ bool Keeps(const builder::UninstallPlan& plan, const std::filesystem::path& path
   return false;
 }
 
-void Uninstall(Ui& ui) {
-  const builder::UninstallResult result = builder::Uninstall(ui.layout, ui.uninstall_choices);
+// Off the frame: removing the build folder and the Microsoft libraries is
+// tens of thousands of files, and the window must not freeze meanwhile.
+void StartUninstall(Ui& ui) {
+  ui.uninstalling = std::async(std::launch::async, [layout = ui.layout, choices = ui.uninstall_choices] {
+    try {
+      return builder::Uninstall(layout, choices);
+    } catch (const std::exception&) {
+      return builder::UninstallResult{false, false, "La désinstallation s'est arrêtée sur une erreur imprévue : "
+                                                    "rien d'autre n'a été supprimé. Recommence."};
+    }
+  });
+}
+
+void FinishUninstall(Ui& ui) {
+  const builder::UninstallResult result = ui.uninstalling.get();
   ui.uninstall_plan.reset();
   if (!result.done) {
     Say(ui, result.message, Tone::Error);
@@ -44,10 +60,20 @@ void Uninstall(Ui& ui) {
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
+bool Uninstalling(const Ui& ui) {
+  return ui.uninstalling.valid() && ui.uninstalling.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 }  // namespace
 
 void PageUninstall(Ui& ui) {
-  // Sizes are measured when the page opens and when a choice changes, not per frame.
+  if (ui.uninstalling.valid() && !Uninstalling(ui)) {
+    FinishUninstall(ui);
+    if (ui.page != Page::Uninstall) return;
+  }
+  const bool busy = Uninstalling(ui);
+  // Sizes are measured when the page opens and when a choice changes, not per
+  // frame; the plan stays as it was while the uninstall runs.
   if (!ui.uninstall_plan) ui.uninstall_plan = builder::PlanUninstall(ui.layout, ui.uninstall_choices);
   const builder::UninstallPlan& plan = *ui.uninstall_plan;
   bool replan = false;
@@ -63,6 +89,7 @@ void PageUninstall(Ui& ui) {
     Items(plan.kept);
     ImGui::Spacing();
     builder::UninstallChoices& choices = ui.uninstall_choices;
+    ImGui::BeginDisabled(busy);
     bool changed = Checkbox("Garder les bibliothèques Microsoft, pour reconstruire le jeu plus tard sans les "
                             "télécharger à nouveau",
                             &choices.keep_ms_libraries);
@@ -75,22 +102,26 @@ void PageUninstall(Ui& ui) {
                                          "Supprime-le toi-même s'il ne sert qu'au jeu.");
       }
     }
+    ImGui::EndDisabled();
     // Measured again on the next frame; this one still draws the plan it began with.
     replan = changed;
   }
 
   ImGui::Spacing();
   // Nothing is removed under a running build, which writes into the same folders.
-  const bool can = plan.installed && !ui.builder->running;
+  const bool can = plan.installed && !ui.builder->running && !busy;
   ImGui::BeginDisabled(!can);
   const bool uninstall = SecondaryButton("Désinstaller");
   ImGui::EndDisabled();
   SameLineIfFits("Retour");
-  const bool back = SecondaryButton("Retour") || BackKeyPressed();
+  ImGui::BeginDisabled(busy);
+  const bool back = (SecondaryButton("Retour") || BackKeyPressed()) && !busy;
+  ImGui::EndDisabled();
+  if (busy) ColoredParagraph(kSecondaryText, "Désinstallation en cours…");
   StatusParagraph(ui);
   if (replan) ui.uninstall_plan.reset();
   if (uninstall && can) {
-    Uninstall(ui);
+    StartUninstall(ui);
   } else if (back) {
     ui.page = Page::Home;
   }

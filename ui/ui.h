@@ -137,6 +137,7 @@ struct Ui {
   Page notice_page = Page::Home;       // the notice shows on this page until another opens
   builder::UninstallChoices uninstall_choices;  // the uninstall page's boxes
   std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
+  std::future<builder::UninstallResult> uninstalling;    // the uninstall under way: gigabytes of files go
   std::optional<VerifyJob> verify_job;
   std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
   bool under_wine = false;                               // asked once at start

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "builder/uninstall.h"
 #include "config/kit.h"
@@ -278,6 +280,7 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   const UserProfileLock profile;
   WriteFile(ui_.layout.game / L"capture.png", "image");
   WriteFile(ui_.layout.user / L"partie1.sav", "sauvegarde");
+  WriteFile(ui_.layout.cache / L"shaders.bin", "cache");
   Frame();
   ASSERT_TRUE(Click("Désinstaller le jeu…"));
   ASSERT_EQ(ui_.page, Page::Uninstall);
@@ -300,12 +303,23 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   ASSERT_TRUE(Click("Désinstaller le jeu…"));
   Frame();
   ASSERT_TRUE(Click("Désinstaller"));
+  // Done off the frame: the page waits for it, with nothing left to press.
+  if (ui_.page == Page::Uninstall) {
+    Frame();
+    EXPECT_TRUE(harness_.Shows("Désinstallation en cours…") || !ui_.uninstalling.valid()) << harness_.AllText();
+  }
+  for (int i = 0; i < 1000 && ui_.page == Page::Uninstall; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Frame();
+  }
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_EQ(ui_.status.text, "Le jeu a été désinstallé.");
+  EXPECT_EQ(ui_.status.tone, Tone::Note);
   EXPECT_FALSE(GameInstalled(ui_.layout));
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.exe"));
   EXPECT_TRUE(fs::exists(ui_.layout.game / L"capture.png"));
   EXPECT_TRUE(fs::exists(ui_.layout.user / L"partie1.sav"));
+  EXPECT_TRUE(fs::exists(ui_.layout.cache / L"shaders.bin"));
   Frame();
   EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
 }
