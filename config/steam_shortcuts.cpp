@@ -395,3 +395,11 @@ std::string WithoutSteamShortcut(std::string_view file, std::string& message) {
   message.clear();
   return Rewrite(file, nullptr, message);
 }
+
+bool HoldsSteamShortcut(std::string_view file) {
+  if (file.empty()) return false;
+  // Without its entries the list keeps every other byte: any change was one.
+  std::string message;
+  const std::string without = Rewrite(file, nullptr, message);
+  return !without.empty() && without != file;
+}

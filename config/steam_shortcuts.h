@@ -50,6 +50,10 @@ inline constexpr std::array<SteamArtwork, 4> kSteamArtwork = {{
 // leave the file alone.
 std::string WithSteamShortcut(std::string_view file, const SteamShortcut& shortcut, std::string& message);
 
+// Whether `file` holds an entry of the launcher's (its DevkitGameID);
+// false for an empty file or one it cannot read.
+bool HoldsSteamShortcut(std::string_view file);
+
 // The same file without the launcher's entries, every other byte as it was
 // (an empty `file` gives an empty list); "" with `message` for a file it
 // cannot read.

@@ -46,6 +46,9 @@ void OpenDlssPage(Ui& ui) {
 // written to while it runs.
 void SteamQuestion(Ui& ui) {
   FinishAddingToSteam(ui);
+  if (SteamClosing(ui)) {
+    ColoredParagraph(kSecondaryText, "Fermeture de Steam… Le jeu y sera ajouté dès que Steam sera fermé.");
+  }
   if (ui.steam_question) {
     ColoredParagraph(kWarning, "Steam est ouvert : il réécrit sa liste de jeux en se fermant, et l'ajout serait perdu.");
     if (PlainButton("Fermer Steam et ajouter")) CloseSteamThenAdd(ui);
@@ -108,7 +111,10 @@ void PageHome(Ui& ui) {
     }
   }
   SameLineIfFits("Ajouter à Steam");
+  // Pressed again while Steam closes, it would start a second closing.
+  ImGui::BeginDisabled(SteamClosing(ui));
   if (PlainButton("Ajouter à Steam")) AddToSteam(ui);
+  ImGui::EndDisabled();
   SameLineIfFits("Vérifier l'installation");
   if (PlainButton("Vérifier l'installation")) OpenVerifyPage(ui);
   SameLineIfFits("Désinstaller le jeu…");

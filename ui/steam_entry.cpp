@@ -85,7 +85,10 @@ SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShor
     std::error_code ec;
     if (!updated.empty()) {
       fs::create_directories(file.parent_path(), ec);
-      const bool kept = old_content.empty() || WriteFileReplacing(fs::path(file).concat(L".avant-kelb2"), old_content, ec);
+      // The copy is the list as it was before the launcher first wrote to
+      // it; a list that holds the entry already is a later one.
+      const bool kept = old_content.empty() || HoldsSteamShortcut(old_content) ||
+                        WriteFileReplacing(fs::path(file).concat(L".avant-kelb2"), old_content, ec);
       if (!kept) {
         reason = "sa copie de sauvegarde n'a pas pu être écrite (" + ErrorText(ec) + ")";
       } else if (!WriteFileReplacing(file, updated, ec)) {
@@ -112,7 +115,14 @@ SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShor
   return problems.empty() && artwork_problem.empty() ? SteamEntriesWritten::Wholly : SteamEntriesWritten::Partly;
 }
 
+bool SteamClosing(const Ui& ui) {
+  return ui.steam_closing.valid() &&
+         ui.steam_closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
 void AddToSteam(Ui& ui) {
+  // The closing under way adds the entry once Steam is gone.
+  if (SteamClosing(ui)) return;
   ui.steam_question = false;
   const SteamInstall steam = FindSteam();
   if (steam.folder.empty()) {
@@ -128,17 +138,20 @@ void AddToSteam(Ui& ui) {
 }
 
 void CloseSteamThenAdd(Ui& ui) {
+  // A second std::async over the pending one would wait for it on the UI
+  // thread, up to kSteamCloseSeconds, through the future's destructor.
+  if (SteamClosing(ui)) return;
   ui.steam_question = false;
   const SteamInstall steam = FindSteam();
   const std::uint32_t pid = RunningSteam();
-  Say(ui, "Fermeture de Steam…");
+  // The page says it is closing for as long as it takes; an older line
+  // ("Steam ne s'est pas fermé…") would contradict it.
+  ui.status = {};
   ui.steam_closing = std::async(std::launch::async, [steam, pid] { return CloseSteam(steam, pid, kSteamCloseSeconds); });
 }
 
 void FinishAddingToSteam(Ui& ui) {
-  if (!ui.steam_closing.valid() || ui.steam_closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    return;
-  }
+  if (!ui.steam_closing.valid() || SteamClosing(ui)) return;
   if (!ui.steam_closing.get()) {
     Say(ui, "Steam ne s'est pas fermé : ferme-le toi-même (menu Steam → Quitter), puis clique à nouveau sur « Ajouter "
             "à Steam ».",

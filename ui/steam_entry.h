@@ -14,10 +14,11 @@ struct Ui;
 // The entry the launcher gives Steam for itself.
 SteamShortcut LauncherSteamShortcut();
 
-// Writes the entry into every account's config/shortcuts.vdf, the previous
-// file kept beside it ("shortcuts.vdf.avant-kelb2") and the new one put in
-// place in one step. An account whose file cannot be read is left alone and
-// named in `message`.
+// Writes the entry into every account's config/shortcuts.vdf, the file as it
+// was before the launcher first added itself kept beside it
+// ("shortcuts.vdf.avant-kelb2", left alone by later adds) and the new one
+// put in place in one step. An account whose file cannot be read is left
+// alone and named in `message`.
 enum class SteamEntriesWritten {
   None,     // no account has the entry
   Partly,   // some have it, or its pictures are missing somewhere
@@ -25,11 +26,15 @@ enum class SteamEntriesWritten {
 };
 SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShortcut& shortcut, std::string& message);
 
+// While "Fermer Steam et ajouter" waits for Steam to end.
+bool SteamClosing(const Ui& ui);
+
 // The button: adds at once while Steam is closed, else asks first
-// (Ui::steam_question).
+// (Ui::steam_question). Does nothing while Steam is being closed.
 void AddToSteam(Ui& ui);
 // "Fermer Steam et ajouter": closes Steam in the background; the page
-// finishes the job once it is closed (FinishAddingToSteam).
+// finishes the job once it is closed (FinishAddingToSteam). Does nothing
+// while an earlier closing is still under way.
 void CloseSteamThenAdd(Ui& ui);
 // Called every frame of the ready page while Steam is being closed.
 void FinishAddingToSteam(Ui& ui);

@@ -451,4 +451,26 @@ TEST(SteamShortcuts, WithoutItsEntryTheOthersStayByteForByte) {
   EXPECT_FALSE(message.empty());
 }
 
+// Decides whether "Ajouter à Steam" keeps a copy of the list: only one that
+// has never held the launcher's entry.
+TEST(SteamShortcuts, TellsWhetherItsEntryIsThere) {
+  const std::string ours = File({kEmulator, OldEntry("1", "DevkitGameID"), kBrowser});
+  const struct {
+    const char* name;
+    std::string file;
+    bool holds;
+  } cases[] = {
+      {"ours among others", ours, true},
+      {"ours, lower-case key", File({OldEntry("0", "devkitgameid")}), true},
+      {"another tool's mark only", kSteamFile, false},
+      {"an empty list", File({}), false},
+      {"no file", "", false},
+      {"ours in a file cut short", ours.substr(0, ours.size() - 3), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HoldsSteamShortcut(c.file), c.holds);
+  }
+}
+
 }  // namespace

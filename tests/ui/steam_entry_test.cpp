@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -69,6 +70,7 @@ class SteamEntryTest : public PageTest {
       CloseHandle(client_.hThread);
     }
     RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+    SetEnvironmentVariableW(L"REFKIT_STEAM", nullptr);
     profile_.reset();
     PageTest::TearDown();
   }
@@ -107,8 +109,11 @@ TEST_F(SteamEntryTest, EveryAccountGetsTheEntryBesideWhatItHad) {
   EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
   EXPECT_FALSE(fs::exists(steam_ / L"userdata" / L"0" / L"config"));
 
-  // Added again: replaced, not doubled.
+  // Added again: replaced, not doubled (the cleared line shows it ran).
+  ui_.status = {};
+  Frame();
   ASSERT_TRUE(Click("Ajouter à Steam"));
+  EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
   EXPECT_EQ(ReadFile(Shortcuts(L"11111")), first);
 
   // An uninstall takes it back out, and only it.
@@ -117,6 +122,24 @@ TEST_F(SteamEntryTest, EveryAccountGetsTheEntryBesideWhatItHad) {
   EXPECT_EQ(message, "Le jeu a été désinstallé.");
   EXPECT_EQ(ReadFile(Shortcuts(L"11111")), OtherEntryFile());
   EXPECT_FALSE(HasOurEntry(ReadFile(Shortcuts(L"22222"))));
+}
+
+// The copy beside each list is the list as the launcher found it: adding
+// again, after a move of the game or a new launcher, never overwrites it
+// with one that already holds the entry.
+TEST_F(SteamEntryTest, TheBackupStaysTheListAsItWasBeforeTheFirstAdd) {
+  const fs::path backup = fs::path(Shortcuts(L"11111")).concat(L".avant-kelb2");
+  const fs::path new_list_backup = fs::path(Shortcuts(L"22222")).concat(L".avant-kelb2");
+  Frame();
+  for (int add = 1; add <= 2; ++add) {
+    SCOPED_TRACE(add);
+    ui_.status = {};
+    ASSERT_TRUE(Click("Ajouter à Steam"));
+    EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+    EXPECT_EQ(ReadFile(backup), OtherEntryFile());
+    // An account that had no list had nothing to keep.
+    EXPECT_FALSE(fs::exists(new_list_backup));
+  }
 }
 
 // Steam names a non-Steam game's pictures after the entry's id; one the user
@@ -196,6 +219,47 @@ TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
   EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"11111"))));
   Frame();
   EXPECT_TRUE(harness_.Shows("Relancer Steam")) << harness_.AllText();
+}
+
+// Steam may take its time to close. Meanwhile the page says so, and nothing
+// starts a second closing: its std::async would replace the pending one and
+// hold the window until the first ended.
+TEST_F(SteamEntryTest, WhileSteamClosesThePageSaysSoAndAddsOnlyOnce) {
+  SetEnvironmentVariableW(L"REFKIT_STEAM", L"sleep=4000");  // "steam.exe -shutdown" waits before closing the client
+  StartClient();
+  if (HasFatalFailure()) return;
+  Frame();
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  Frame();
+  ASSERT_TRUE(Click("Fermer Steam et ajouter"));
+  Frame();
+  EXPECT_TRUE(harness_.Shows("Fermeture de Steam… Le jeu y sera ajouté dès que Steam sera fermé."))
+      << harness_.AllText();
+  const UiHarness::Widget* add = harness_.Find("Ajouter à Steam");
+  ASSERT_NE(add, nullptr);
+  EXPECT_TRUE(add->disabled);
+
+  // Reached all the same (a key held over from before), neither asks again
+  // nor waits for the closing under way.
+  const auto before = std::chrono::steady_clock::now();
+  AddToSteam(ui_);
+  CloseSteamThenAdd(ui_);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_FALSE(ui_.steam_question);
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Steam est ouvert")) << harness_.AllText();
+
+  for (int i = 0; i < 4000 && ui_.steam_closing.valid(); ++i) {
+    Sleep(5);
+    Frame();
+  }
+  EXPECT_EQ(ui_.status.text, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+  EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"11111"))));
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Fermeture de Steam")) << harness_.AllText();
+  add = harness_.Find("Ajouter à Steam");
+  ASSERT_NE(add, nullptr);
+  EXPECT_FALSE(add->disabled);
 }
 
 TEST_F(SteamEntryTest, WithoutSteamItSaysSo) {
