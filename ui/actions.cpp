@@ -59,7 +59,10 @@ void MakeShortcuts(Ui& ui) {
   shortcut.icon = shortcut.target;
   shortcut.description = L"Lance Kelb 2 Vorovi avec l'ISO et les dossiers choisis dans le lanceur";
   shortcut.app_id = kAppUserModelId;
+  // Each one saved is recorded even when the next fails: an uninstall takes
+  // back only what the record names.
   std::vector<std::string> places;
+  std::string failures;
   for (const auto& [id, place] : {std::pair{KnownFolderId::Desktop, "sur le Bureau"},
                                   std::pair{KnownFolderId::Programs, "dans le menu Démarrer"}}) {
     const fs::path folder = FindKnownFolder(id, nullptr);
@@ -68,25 +71,34 @@ void MakeShortcuts(Ui& ui) {
     const fs::path link = folder / L"Kelb 2 Vorovi.lnk";
     std::string error;
     if (!SaveShortcut(link, shortcut, error)) {
-      Say(ui, "Le raccourci " + std::string(place) + " n'a pas pu être créé : " + error, Tone::Error);
-      return;
+      failures += " Le raccourci " + std::string(place) + " n'a pas pu être créé : " + error;
+      if (!failures.ends_with('.')) failures += '.';
+      continue;
     }
     std::erase_if(made, [&](const MadeShortcut& m) { return m.link == link; });
     made.push_back({link, shortcut.target, shortcut.arguments});
     places.push_back(place);
   }
   if (places.empty()) {
-    Say(ui, "Ni le Bureau ni le menu Démarrer n'ont été trouvés : aucun raccourci n'a été créé.", Tone::Warning);
+    if (!failures.empty()) {
+      Say(ui, failures.substr(1), Tone::Error);
+    } else {
+      Say(ui, "Ni le Bureau ni le menu Démarrer n'ont été trouvés : aucun raccourci n'a été créé.", Tone::Warning);
+    }
     return;
   }
+  const bool both = places.size() > 1;
+  const std::string created =
+      both ? "Raccourcis créés " + places[0] + " et " + places[1] : "Raccourci créé " + places[0];
   if (!WriteFileReplacing(record, ShortcutRecordText(made))) {
-    Say(ui, "Les raccourcis ont été créés, mais " + PathText(record) +
-                " n'a pas pu être écrit : une désinstallation ne saura pas les retirer.",
+    Say(ui, created + ", mais " + PathText(record) + " n'a pas pu être écrit : une désinstallation ne saura pas " +
+                (both ? "les" : "le") + " retirer." + failures,
         Tone::Warning);
-    return;
+  } else if (!failures.empty()) {
+    Say(ui, created + "." + failures, Tone::Warning);
+  } else {
+    Say(ui, created + (both ? " : ils lancent" : " : il lance") + " le jeu sans ouvrir le lanceur.");
   }
-  Say(ui, "Raccourcis créés " + places[0] + (places.size() > 1 ? " et " + places[1] : std::string()) +
-              " : ils lancent le jeu sans ouvrir le lanceur.");
 }
 
 void RebuildGame(Ui& ui) {
