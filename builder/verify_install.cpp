@@ -10,6 +10,7 @@
 #include "config/install_marker.h"
 #include "config/text.h"
 #include "disc/sha1.h"
+#include "platform/process.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +74,12 @@ bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std
   fs::path output;
   if (!ReadInstallMarker(layout.game, files) || !FindOutputFolder(layout.objets, output)) {
     message = "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.";
+    return false;
+  }
+  // The running game holds its files open, and one replaced under it would
+  // mix two builds in one process; as the uninstall, refuse before touching any.
+  if (ProgramRunning(layout.game / L"kelb2.exe")) {
+    message = "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été remplacé.";
     return false;
   }
   // Every source first: a repair that stops halfway would mix two builds.

@@ -40,7 +40,7 @@ VerifyReport VerifyInstall(const Layout& layout, VerifyProgress& progress, const
 // Puts back each file the report found bad from the build folder's output,
 // when every one of them is still there as the marker describes it; false
 // with nothing changed when one is not (a rebuild must make it again), false
-// with the reason when a copy fails.
+// with the reason when a copy fails. Refused while the game runs.
 bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std::string& message);
 
 }  // namespace builder

@@ -1,6 +1,6 @@
 // Verifying the installed game against its marker, and repairing it from the
 // build folder's output: a file changed, one deleted, one held by another
-// program.
+// program, the game running.
 
 #include <windows.h>
 
@@ -110,6 +110,30 @@ TEST_F(VerifyInstallTest, RepairNeedsTheBuildOutputAsItWasInstalled) {
   fs::remove_all(layout_.objets);
   EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
   EXPECT_EQ(message, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
+}
+
+// The running game has its files open: nothing is put back under it.
+TEST_F(VerifyInstallTest, RepairIsRefusedWhileTheGameRuns) {
+  WriteFile(layout_.game / L"gamecontrollerdb.txt", "autre");
+  const builder::VerifyReport report = Verify();
+  // The game running: a program that waits, copied in its place.
+  fs::copy_file(RefkitTool(), layout_.game / L"kelb2.exe", fs::copy_options::overwrite_existing);
+  std::wstring command = L"\"" + (layout_.game / L"kelb2.exe").wstring() + L"\" --refkit-sleep 30000";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  std::string message;
+  EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
+  EXPECT_EQ(message, "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été remplacé.");
+  EXPECT_EQ(ReadFile(layout_.game / L"gamecontrollerdb.txt"), "autre");
+
+  TerminateProcess(process.hProcess, 0);
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  EXPECT_TRUE(builder::RepairFromBuildOutput(layout_, report, message)) << message;
+  EXPECT_EQ(message, "1 fichier remis depuis le dossier de construction.");
 }
 
 TEST_F(VerifyInstallTest, AStopEndsTheCheckWithWhatWasChecked) {
