@@ -330,7 +330,11 @@ TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
   Frame();
   ASSERT_TRUE(Click("Vérifier l'installation"));
   ASSERT_EQ(ui_.page, Page::Verify);
-  for (int i = 0; i < 500 && !ui_.verify_report; ++i) Frame();
+  // Read on a thread of its own: a loaded machine takes its time.
+  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Frame();
+  }
   ASSERT_TRUE(ui_.verify_report.has_value());
   Frame();
   Frame();
@@ -374,6 +378,41 @@ TEST_F(PageHomeTest, ShortcutsAreMadeThenTakenBackByAnUninstall) {
   ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
   EXPECT_TRUE(fs::exists(desktop));
   EXPECT_FALSE(fs::exists(menu));
+}
+
+// One shortcut that cannot be saved (a folder stands where it goes) does not
+// cost the other its place in the record: it is still said, and an uninstall
+// still takes back the one that was made.
+TEST_F(PageHomeTest, AShortcutThatCannotBeMadeLeavesTheOtherRecorded) {
+  const UserProfileLock profile;
+  const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
+  const fs::path menu = FindKnownFolder(KnownFolderId::Programs, nullptr) / L"Kelb 2 Vorovi.lnk";
+  const struct {
+    const char* name;
+    fs::path blocked, made;
+    std::string said;
+  } cases[] = {
+      {"the Start menu's fails", menu, desktop,
+       "Raccourci créé sur le Bureau. Le raccourci dans le menu Démarrer n'a pas pu être créé : IPersistFile::Save"},
+      {"the desktop's fails", desktop, menu,
+       "Raccourci créé dans le menu Démarrer. Le raccourci sur le Bureau n'a pas pu être créé : IPersistFile::Save"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInstalledGame(ui_.layout.game);
+    fs::create_directories(c.made.parent_path());
+    fs::create_directories(c.blocked);
+    Frame();
+    ASSERT_TRUE(Click("Créer les raccourcis"));
+    EXPECT_TRUE(ui_.status.text.starts_with(c.said)) << ui_.status.text;
+    EXPECT_EQ(ui_.status.tone, Tone::Warning);
+    ASSERT_TRUE(fs::exists(c.made));
+
+    std::string message;
+    ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
+    EXPECT_FALSE(fs::exists(c.made));
+    fs::remove(c.blocked);
+  }
 }
 
 // Under Wine a shortcut turns into a Linux menu entry that breaks when the
