@@ -299,7 +299,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // A shortcut's or Steam's start: the game as "JOUER" starts it, and no
   // window; or the launcher, on the page that fixes what stood in the way.
   if (const std::optional<std::vector<std::wstring>> extra = PlayArguments()) {
-    if (PlayWithoutWindow(ui, *extra)) return 0;
+    if (PlayWithoutWindow(ui, *extra)) {
+      // Steam follows the process it started, not the game: ending now would
+      // show the game as closed at once. Waiting on the game's handle costs
+      // nothing; the claim goes first so that the launcher opens meanwhile.
+      ReleaseSingleInstance();
+      FollowGame(ui, INFINITE);
+      return 0;
+    }
   }
 
   ImGui_ImplWin32_EnableDpiAwareness();

@@ -7,3 +7,7 @@
 // ends. False when one does: its window, of class `window_class`, has been
 // brought to the front, and this process should simply exit.
 bool ClaimSingleInstance(const wchar_t* window_class);
+
+// Gives the claim up before the process ends: "--play" waits for the game
+// without a window, and a launcher opened meanwhile must still show itself.
+void ReleaseSingleInstance();

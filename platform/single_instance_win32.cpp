@@ -2,11 +2,17 @@
 
 #include <windows.h>
 
+namespace {
+
+HANDLE g_claim = nullptr;
+
+}  // namespace
+
 bool ClaimSingleInstance(const wchar_t* window_class) {
   // "Local\": the session's namespace, so another user's launcher on the
-  // same machine does not count. Kept open, never closed: Windows drops it
-  // with the process, however it ends.
-  CreateMutexW(nullptr, FALSE, L"Local\\Kelb2Vorovi.Lanceur");
+  // same machine does not count. Kept open until ReleaseSingleInstance, or
+  // else until Windows drops it with the process, however it ends.
+  g_claim = CreateMutexW(nullptr, FALSE, L"Local\\Kelb2Vorovi.Lanceur");
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
 
   // The first launcher may still be creating its window.
@@ -19,4 +25,9 @@ bool ClaimSingleInstance(const wchar_t* window_class) {
     Sleep(100);
   }
   return false;
+}
+
+void ReleaseSingleInstance() {
+  if (g_claim) CloseHandle(g_claim);
+  g_claim = nullptr;
 }

@@ -19,7 +19,8 @@ bool FollowGame(Ui& ui, unsigned milliseconds);
 
 // "Kelb2Recomp.exe --play", what every shortcut and the Steam entry start:
 // with the settings, the layout and the first page already settled, the game
-// as "JOUER" starts it, and true: the launcher then has nothing to show.
+// as "JOUER" starts it, and true: the launcher then has nothing to show, and
+// only waits for the game (FollowGame) before it ends.
 // False when it cannot, with Ui::page on the page that fixes it and the
 // reason in Ui::status. `extra`: whatever followed "--play" on the command
 // line; none of it ever reaches the game.

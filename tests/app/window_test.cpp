@@ -261,6 +261,18 @@ HWND WaitForTitle(const wchar_t* title, std::chrono::milliseconds timeout) {
   return nullptr;
 }
 
+// The reference kit's game installed, as a build leaves it: a window that
+// stays until it is closed.
+void InstallTheDemoGame(const fs::path& game_dir, const fs::path& iso, const fs::path& settings_file) {
+  Settings s;
+  s.game_dir = game_dir;
+  s.iso = iso;
+  WriteFile(s.iso, "disque");
+  std::ifstream demo(TestProgramDir() / KELB2_DEMO_GAME_FROM_TESTS, std::ios::binary);
+  WriteInstalledGame(s.game_dir, std::string(std::istreambuf_iterator<char>(demo), {}));
+  SaveSettings(s, settings_file);
+}
+
 // Keys reach the page as the window procedure gets them, window in front or not.
 void PressReturn(HWND hwnd) {
   PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
@@ -272,14 +284,7 @@ void PressReturn(HWND hwnd) {
 // game runs, on a handheld's one-window-at-a-time screen as on a desktop, and
 // comes back drawn once the game has closed.
 TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
-  Settings s;
-  s.game_dir = game_dir_;
-  s.iso = dir_.path() / L"Kelb 2.iso";
-  WriteFile(s.iso, "disque");
-  // The reference kit's game: a window that stays until it is closed.
-  std::ifstream demo(TestProgramDir() / KELB2_DEMO_GAME_FROM_TESTS, std::ios::binary);
-  WriteInstalledGame(s.game_dir, std::string(std::istreambuf_iterator<char>(demo), {}));
-  SaveSettings(s, settings_file_);
+  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
 
   Launcher launcher;
   ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
@@ -302,6 +307,31 @@ TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
   }
   EXPECT_EQ(one_colour, 0) << "the launcher came back before it was drawn";
   EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+}
+
+// "--play", as Steam and the shortcuts start it: no window, and the
+// launcher lasts as long as the game, since Steam counts the game as running
+// for as long as the process it started. Meanwhile a launcher opened by hand
+// still shows itself.
+TEST_F(LauncherWindow, PlayLastsAsLongAsTheGame) {
+  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
+
+  Launcher play;
+  ASSERT_TRUE(play.Start(exe_, {L"--play"}, working_dir_));
+  HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
+  ASSERT_NE(game, nullptr) << "the game did not start";
+  EXPECT_EQ(play.WaitForExit(1s), static_cast<DWORD>(STILL_ACTIVE)) << "--play ended with the game still open";
+
+  Launcher by_hand;
+  ASSERT_TRUE(by_hand.Start(exe_, {}, working_dir_));
+  HWND hwnd = by_hand.WaitForWindow(60s);
+  EXPECT_NE(hwnd, nullptr) << "the waiting --play kept the launcher from opening";
+  if (hwnd) {
+    EXPECT_EQ(CloseLikeUser(by_hand, hwnd), 0u);
+  }
+
+  PostMessageW(game, WM_CLOSE, 0, 0);
+  EXPECT_EQ(play.WaitForExit(30s), 0u);
 }
 
 // A test build writes where its start-up went, for bench/startup.sh: phases
