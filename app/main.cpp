@@ -121,6 +121,10 @@ bool TakeWindowEvents(Ui& ui, HWND hwnd) {
     DropFile(ui, std::filesystem::path(g_dropped_file));
     g_dropped_file.clear();
   }
+  if (g_play_requested) {
+    g_play_requested = false;
+    PlayFromAnotherStart(ui, Busy(ui));
+  }
   if (g_dpi_scale_pending > 0.0f) {
     ApplyLook(g_dpi_scale_pending);
     g_dpi_scale_pending = 0.0f;
@@ -290,7 +294,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   MarkStartup("process");
   if (const std::optional<int> code = PrepareModeExitCode()) return *code;
   // The elevated preparation above is not counted: it runs while the launcher waits for it.
-  if (!ClaimSingleInstance(kClassName)) return 0;
+  // A shortcut or Steam starting the game while the launcher is open: the
+  // open one is asked to play.
+  g_play_message = RegisterWindowMessageW(L"Kelb2Vorovi.Jouer");
+  const std::optional<std::vector<std::wstring>> play = PlayArguments();
+  if (!ClaimSingleInstance(kClassName, play && play->empty() ? g_play_message : 0)) return 0;
   // The taskbar groups the window with the shortcuts that carry the same id.
   SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
 
@@ -298,8 +306,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   StartUi(ui);
   // A shortcut's or Steam's start: the game as "JOUER" starts it, and no
   // window; or the launcher, on the page that fixes what stood in the way.
-  if (const std::optional<std::vector<std::wstring>> extra = PlayArguments()) {
-    if (PlayWithoutWindow(ui, *extra)) {
+  if (play) {
+    if (PlayWithoutWindow(ui, *play)) {
       // Steam follows the process it started, not the game: ending now would
       // show the game as closed at once. Waiting on the game's handle costs
       // nothing; the claim goes first so that the launcher opens meanwhile.

@@ -17,6 +17,8 @@ UINT g_resize_height = 0;
 float g_dpi_scale_pending = 0.0f;
 bool g_close_requested = false;
 std::wstring g_dropped_file;
+UINT g_play_message = 0;
+bool g_play_requested = false;
 
 namespace {
 
@@ -107,6 +109,10 @@ void MakeOpaque(HWND hwnd) {
 // Records only: the frame loop acts on what is recorded here.
 LRESULT WINAPI WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   if (ImGui_ImplWin32_WndProcHandler(hwnd, msg, wparam, lparam)) return 1;
+  if (g_play_message != 0 && msg == g_play_message) {
+    g_play_requested = true;
+    return 0;
+  }
 
   switch (msg) {
     case WM_SIZE:

@@ -20,6 +20,10 @@ extern float g_dpi_scale_pending;
 extern bool g_close_requested;
 // The last file dropped on the window, until the frame loop takes it.
 extern std::wstring g_dropped_file;
+// What a second start sends when it came to play ("--play"), and whether it
+// has come, until the frame loop takes it.
+extern UINT g_play_message;
+extern bool g_play_requested;
 
 LRESULT WINAPI WndProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
 

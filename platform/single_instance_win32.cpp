@@ -8,7 +8,7 @@ HANDLE g_claim = nullptr;
 
 }  // namespace
 
-bool ClaimSingleInstance(const wchar_t* window_class) {
+bool ClaimSingleInstance(const wchar_t* window_class, unsigned message) {
   // "Local\": the session's namespace, so another user's launcher on the
   // same machine does not count. Kept open until ReleaseSingleInstance, or
   // else until Windows drops it with the process, however it ends.
@@ -20,6 +20,7 @@ bool ClaimSingleInstance(const wchar_t* window_class) {
     if (HWND window = FindWindowW(window_class, nullptr)) {
       if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
       SetForegroundWindow(window);
+      if (message != 0) PostMessageW(window, message, 0, 0);
       break;
     }
     Sleep(100);

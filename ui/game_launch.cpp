@@ -51,6 +51,16 @@ bool LaunchGame(Ui& ui) {
   return true;
 }
 
+void PlayFromAnotherStart(Ui& ui, bool busy) {
+  if (FollowGame(ui, 0)) return;  // the game runs already, in front of the launcher
+  if (ui.page == Page::Home && !busy && ui.kit_missing.empty()) {
+    LaunchGame(ui);
+    return;
+  }
+  Say(ui, "Un raccourci a demandé de lancer le jeu : le lanceur était ouvert. Termine ici ce qui est en cours, puis "
+          "clique sur « JOUER ».");
+}
+
 bool FollowGame(Ui& ui, unsigned milliseconds) {
   if (!ui.game.handle) return false;
   std::uint32_t exit_code = 0;

@@ -12,6 +12,11 @@ struct Ui;
 // waited for. True when the game was started.
 bool LaunchGame(Ui& ui);
 
+// "--play" while this launcher is open (a shortcut, Steam): the game as
+// "JOUER" starts it when the ready page shows and nothing is under way;
+// otherwise the page says what to do first. `busy`: work under way.
+void PlayFromAnotherStart(Ui& ui, bool busy);
+
 // While the game started by LaunchGame runs: true. Once it has ended, the
 // launcher may show itself again; a game that crashed leaves a line saying
 // how. Waits at most `milliseconds`.

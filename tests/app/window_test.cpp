@@ -334,6 +334,26 @@ TEST_F(LauncherWindow, PlayLastsAsLongAsTheGame) {
   EXPECT_EQ(play.WaitForExit(30s), 0u);
 }
 
+// A shortcut or Steam starting the game while the launcher is open on the
+// ready page: the open launcher plays, the second start leaves at once.
+TEST_F(LauncherWindow, PlayWhileTheLauncherIsOpenStartsTheGameThere) {
+  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
+  Launcher open;
+  ASSERT_TRUE(open.Start(exe_, {}, working_dir_));
+  HWND hwnd = open.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr);
+
+  Launcher play;
+  ASSERT_TRUE(play.Start(exe_, {L"--play"}, working_dir_));
+  EXPECT_EQ(play.WaitForExit(30s), 0u);
+  HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
+  ASSERT_NE(game, nullptr) << "the open launcher did not start the game";
+  PostMessageW(game, WM_CLOSE, 0, 0);
+  hwnd = open.WaitForWindow(30s);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(CloseLikeUser(open, hwnd), 0u);
+}
+
 // A test build writes where its start-up went, for bench/startup.sh: phases
 // in the order they ran, in milliseconds from the process's creation, the
 // last one ending when the window shows with its first frame.

@@ -121,6 +121,37 @@ TEST_F(GameLaunchTest, PlayFromAShortcutStartsTheGameOrOpensThePageThatFixesIt) 
   }
 }
 
+// "--play" while this launcher is open: it plays from the ready page when
+// nothing is under way, and otherwise says what to do first.
+TEST_F(GameLaunchTest, PlayAskedByAnotherStartPlaysOnlyFromAnIdleReadyPage) {
+  const struct {
+    const char* name;
+    Page page;
+    bool busy;
+    bool started;
+  } cases[] = {
+      {"the ready page", Page::Home, false, true},
+      {"the ready page while work is under way", Page::Home, true, false},
+      {"the disc page", Page::Iso, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(report_);
+    ui_.status = {};
+    ui_.page = c.page;
+    PlayFromAnotherStart(ui_, c.busy);
+    if (c.started) {
+      EXPECT_EQ(ui_.status.text, "Bonne course !");
+      WaitForGameReport(report_);
+      EXPECT_FALSE(FollowGame(ui_, 10000));
+      continue;
+    }
+    EXPECT_TRUE(ui_.status.text.starts_with("Un raccourci a demandé de lancer le jeu")) << ui_.status.text;
+    EXPECT_EQ(ui_.page, c.page);
+    EXPECT_FALSE(fs::exists(report_));
+  }
+}
+
 // The game is followed while it runs: never a second one at once, and a
 // crash is said when it ends.
 TEST_F(GameLaunchTest, OneGameAtATimeAndACrashIsSaidWhenItEnds) {
