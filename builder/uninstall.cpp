@@ -60,7 +60,8 @@ std::set<std::wstring> LauncherNames(const Layout& layout, const std::vector<Ins
 
 // Everything of the build folder but the Microsoft libraries when they are kept.
 std::vector<fs::path> BuildFolderParts(const Layout& layout, bool keep_ms_libraries) {
-  if (!keep_ms_libraries) return {layout.construction};
+  // A linked build folder goes as the link: its parts would be reached through it.
+  if (!keep_ms_libraries || IsLinkOrJunction(layout.construction)) return {layout.construction};
   std::vector<fs::path> parts;
   std::error_code ec;
   for (auto it = fs::directory_iterator(layout.construction, ec); !ec && it != fs::directory_iterator();

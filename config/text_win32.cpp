@@ -60,6 +60,8 @@ std::string ErrorText(const std::error_code& ec) {
     case std::errc::io_error: return "erreur de lecture";
     case std::errc::no_space_on_device: return "disque plein";
     case std::errc::is_a_directory: return "un dossier porte ce nom";
+    case std::errc::too_many_symbolic_link_levels:
+      return "un lien s'y trouve, laissé en place pour ne pas toucher à ce qu'il vise";
     default: return ec.message();
   }
 }

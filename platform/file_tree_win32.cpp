@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,12 +23,28 @@ struct Entry {
   std::uint64_t size = 0;
 };
 
+// What an entry of a folder is to the walk.
+enum class Kind {
+  File,
+  Folder,      // a folder of its own: entered
+  Link,        // a junction or symbolic link Windows knows of: removed itself
+  HiddenLink,  // under Wine, a Linux link: left alone
+  Unreadable,
+};
+
 struct HandleCloser {
   void operator()(HANDLE handle) const { CloseHandle(handle); }
 };
 using Handle = std::unique_ptr<void, HandleCloser>;
 
 std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+// A Linux link seen through Wine may have no reparse attribute; where it
+// really leads, against where its parent is, gives it away.
+bool UnderWine() {
+  static const bool wine = !WineVersion().empty();
+  return wine;
+}
 
 bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_code& ec) {
   WIN32_FIND_DATAW data;
@@ -39,8 +57,7 @@ bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    entries.push_back({name, data.dwFileAttributes,
-                       (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow});
+    entries.push_back({name, data.dwFileAttributes, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow});
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return true;
@@ -53,12 +70,18 @@ std::optional<std::wstring> FinalPath(const fs::path& path) {
     handle.release();
     return std::nullopt;
   }
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= buffer.size()) return std::nullopt;
-  buffer.resize(length);
-  return buffer;
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::nullopt;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return buffer;
+    }
+    buffer.resize(length);  // the size it asks for, its final null included
+  }
+  return std::nullopt;
 }
 
 bool SameName(const std::wstring& a, const std::wstring& b) {
@@ -70,19 +93,19 @@ std::wstring Child(const std::wstring& folder, const std::wstring& name) {
   return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
 }
 
-// A folder entry is entered only when it is a folder of its own: no reparse
-// point (a junction, a symbolic link), and, for Wine's links that say
-// nothing of themselves, opened it is where its parent says it is.
-// `final_path` receives where it really is, for its own entries' check.
-bool IsPlainFolder(const fs::path& path, const Entry& entry, const std::wstring& parent_final,
-                   std::wstring& final_path) {
-  if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    return false;
-  }
+// `final_path` receives where a folder really is, under Wine, for the check
+// of its own entries.
+Kind KindOf(const fs::path& path, const Entry& entry, const std::wstring& parent_final, std::wstring& final_path) {
+  // Wine marks some Linux links as reparse points, but removing one, even
+  // opened as itself, removes what it leads to.
+  if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return UnderWine() ? Kind::HiddenLink : Kind::Link;
+  const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (!UnderWine()) return folder ? Kind::Folder : Kind::File;
   const std::optional<std::wstring> found = FinalPath(path);
-  if (!found) return false;
+  if (!found) return Kind::Unreadable;
+  if (!SameName(*found, Child(parent_final, entry.name))) return Kind::HiddenLink;
   final_path = *found;
-  return SameName(final_path, Child(parent_final, entry.name));
+  return folder ? Kind::Folder : Kind::File;
 }
 
 std::uint64_t FolderBytes(const fs::path& folder, const std::wstring& final_path, int depth) {
@@ -92,20 +115,20 @@ std::uint64_t FolderBytes(const fs::path& folder, const std::wstring& final_path
   std::uint64_t total = 0;
   for (const Entry& entry : entries) {
     const fs::path path = folder / entry.name;
+    if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      // A file's link leads to one file at most: not worth opening each file for.
+      if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) total += entry.size;
+      continue;
+    }
     std::wstring inner_final;
-    if (IsPlainFolder(path, entry, final_path, inner_final)) {
+    if (KindOf(path, entry, final_path, inner_final) == Kind::Folder) {
       total += FolderBytes(path, inner_final, depth + 1);
-    } else if (!(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-      total += entry.size;
     }
   }
   return total;
 }
 
-// The link itself, opened without following it: removing it by name would,
-// under Wine, reach what it leads to. Wine 8 cannot remove a Linux link to a
-// folder this way either (it tries the folder it leads to, which is not
-// empty): the link then stays, and the walk says it failed.
+// The link itself, opened without following it.
 bool RemoveLink(const fs::path& path) {
   Handle handle(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -122,9 +145,18 @@ bool RemoveFile(const fs::path& path, DWORD attributes) {
   return DeleteFileW(path.c_str()) != 0;
 }
 
+bool RemoveEmptyFolder(const fs::path& path, DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  return RemoveDirectoryW(path.c_str()) != 0;
+}
+
 void Note(std::error_code& first, const std::error_code& failure) {
   if (!first) first = failure;
 }
+
+// Wine removes what a Linux link leads to, not the link: such a link stays,
+// and the walk says something was left.
+std::error_code LinkLeft() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
 
 void RemoveEntries(const fs::path& folder, const std::wstring& final_path, int depth, std::error_code& ec) {
   std::vector<Entry> entries;
@@ -140,96 +172,109 @@ void RemoveEntries(const fs::path& folder, const std::wstring& final_path, int d
   for (const Entry& entry : entries) {
     const fs::path path = folder / entry.name;
     std::wstring inner_final;
-    bool removed = false;
-    if (IsPlainFolder(path, entry, final_path, inner_final)) {
-      RemoveEntries(path, inner_final, depth + 1, ec);
-      removed = RemoveDirectoryW(path.c_str()) != 0;
-    } else if (entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-      removed = RemoveLink(path);
-    } else {
-      removed = RemoveFile(path, entry.attributes);
+    switch (KindOf(path, entry, final_path, inner_final)) {
+      case Kind::File:
+        if (!RemoveFile(path, entry.attributes)) Note(ec, LastError());
+        break;
+      case Kind::Folder:
+        RemoveEntries(path, inner_final, depth + 1, ec);
+        if (!RemoveEmptyFolder(path, entry.attributes)) Note(ec, LastError());
+        break;
+      case Kind::Link:
+        if (!RemoveLink(path)) Note(ec, LastError());
+        break;
+      case Kind::HiddenLink:
+        Note(ec, LinkLeft());
+        break;
+      case Kind::Unreadable:
+        Note(ec, LastError());
+        break;
     }
-    if (!removed) Note(ec, LastError());
   }
 }
 
-// What the walk starts from: a file, a link (a reparse point, or one of
-// Wine's silent links, found where its parent's real path says it is not),
-// or a folder of its own with its real path.
+// What the walk starts from, examined as an entry of its parent folder.
 struct Start {
-  enum Kind { Missing, File, Link, Folder, Unreadable } kind = Missing;
-  DWORD attributes = 0;
+  Kind kind = Kind::Unreadable;
+  bool missing = false;
+  Entry entry;
   std::wstring final_path;
-  DWORD error = 0;
+  std::error_code error;
 };
 
 Start Examine(const fs::path& path) {
   Start start;
-  start.attributes = GetFileAttributesW(path.c_str());
-  if (start.attributes == INVALID_FILE_ATTRIBUTES) {
-    start.error = GetLastError();
-    start.kind = start.error == ERROR_FILE_NOT_FOUND || start.error == ERROR_PATH_NOT_FOUND ? Start::Missing
-                                                                                             : Start::Unreadable;
+  start.entry.name = path.filename().wstring();
+  start.entry.attributes = GetFileAttributesW(path.c_str());
+  if (start.entry.attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    start.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    start.error = {static_cast<int>(error), std::system_category()};
     return start;
   }
-  if (!(start.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    start.kind = Start::File;
+  if (start.entry.name.empty() || path == path.root_path()) {
+    start.error = std::make_error_code(std::errc::operation_not_permitted);  // a whole drive
     return start;
   }
-  if (start.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    start.kind = Start::Link;
-    return start;
+  std::wstring parent_final;
+  if (UnderWine()) {
+    const std::optional<std::wstring> found = FinalPath(path.parent_path());
+    // A parent that cannot be placed leaves the start unplaced too: not entered.
+    if (!found) {
+      start.error = LastError();
+      return start;
+    }
+    parent_final = *found;
   }
-  const std::optional<std::wstring> final_path = FinalPath(path);
-  if (!final_path) {
-    start.error = GetLastError();
-    start.kind = Start::Unreadable;
-    return start;
-  }
-  start.final_path = *final_path;
-  const std::optional<std::wstring> parent_final = FinalPath(path.parent_path());
-  const bool elsewhere = parent_final && !SameName(*final_path, Child(*parent_final, path.filename().wstring()));
-  start.kind = elsewhere ? Start::Link : Start::Folder;
+  start.kind = KindOf(path, start.entry, parent_final, start.final_path);
+  if (start.kind == Kind::Unreadable) start.error = LastError();
   return start;
 }
 
-fs::path WithoutFinalSeparator(const fs::path& path) { return path.has_filename() ? path : path.parent_path(); }
+fs::path WithoutFinalSeparator(const fs::path& path) {
+  return path.has_filename() || path == path.root_path() ? path : path.parent_path();
+}
 
 }  // namespace
+
+bool IsLinkOrJunction(const fs::path& path) {
+  const Start start = Examine(WithoutFinalSeparator(path));
+  return start.kind == Kind::Link || start.kind == Kind::HiddenLink;
+}
 
 std::uint64_t TreeBytes(const fs::path& given) {
   const fs::path path = WithoutFinalSeparator(given);
   const Start start = Examine(path);
-  if (start.kind == Start::File) {
+  if (start.kind == Kind::File) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
     return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   }
-  return start.kind == Start::Folder ? FolderBytes(path, start.final_path, 0) : 0;
+  return start.kind == Kind::Folder ? FolderBytes(path, start.final_path, 0) : 0;
 }
 
 bool RemoveTree(const fs::path& given, std::error_code& ec) {
   ec.clear();
   const fs::path path = WithoutFinalSeparator(given);
   const Start start = Examine(path);
-  bool removed = true;
+  if (start.missing) return true;
   switch (start.kind) {
-    case Start::Missing:
-      return true;
-    case Start::Unreadable:
-      ec = {static_cast<int>(start.error), std::system_category()};
-      return false;
-    case Start::File:
-      removed = RemoveFile(path, start.attributes);
+    case Kind::File:
+      if (!RemoveFile(path, start.entry.attributes)) ec = LastError();
       break;
-    case Start::Link:
-      removed = RemoveLink(path);
-      break;
-    case Start::Folder:
+    case Kind::Folder:
       RemoveEntries(path, start.final_path, 0, ec);
-      removed = RemoveDirectoryW(path.c_str()) != 0;
+      if (!RemoveEmptyFolder(path, start.entry.attributes)) Note(ec, LastError());
+      break;
+    case Kind::Link:
+      if (!RemoveLink(path)) ec = LastError();
+      break;
+    case Kind::HiddenLink:
+      ec = LinkLeft();
+      break;
+    case Kind::Unreadable:
+      ec = start.error;
       break;
   }
-  if (!removed) Note(ec, LastError());
   return !ec;
 }

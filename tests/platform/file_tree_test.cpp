@@ -60,18 +60,24 @@ TEST_F(FileTreeTest, AHeldFileIsNamedAndTheRestStillGoes) {
   EXPECT_FALSE(fs::exists(folder_ / L"objets" / L"très"));
 }
 
-// A link inside, and the folder itself a link: what they lead to stays.
-// Wine 8 cannot remove a Linux link to a folder from the Windows side; then
-// the link stays and the removal says it failed, never that all went.
+// Links inside, to a folder, to an empty folder and to a file, and the folder
+// itself a link: what they lead to stays whole. Wine would remove what a
+// Linux link leads to rather than the link: such links are left, and the
+// removal says it did not finish.
 TEST_F(FileTreeTest, WhatALinkLeadsToIsNeitherCountedNorRemoved) {
   LinuxSide linux_side;
   if (!linux_side.available()) GTEST_SKIP() << "links are made on the Linux side of Wine";
+  const fs::path empty = dir_.path() / L"vide à garder";
+  fs::create_directories(empty);
   ASSERT_TRUE(linux_side.Link(folder_ / L"objets" / L"partagé", outside_));
+  ASSERT_TRUE(linux_side.Link(folder_ / L"objets" / L"vide", empty));
+  ASSERT_TRUE(linux_side.Link(folder_ / L"un fichier", outside_ / L"précieux.txt"));
   ASSERT_TRUE(fs::exists(folder_ / L"objets" / L"partagé" / L"précieux.txt"));
-  EXPECT_EQ(TreeBytes(folder_), 5u + 1000u + 3u);
+  EXPECT_EQ(TreeBytes(folder_), 5u + 1000u + 3u + std::string("à garder").size());
   std::error_code ec;
   const bool removed = RemoveTree(folder_, ec);
   EXPECT_EQ(ReadFile(outside_ / L"précieux.txt"), "à garder");
+  EXPECT_TRUE(fs::is_directory(empty));
   EXPECT_EQ(removed, !fs::exists(folder_));
   EXPECT_EQ(removed, !ec);
   EXPECT_FALSE(fs::exists(folder_ / L"a.txt"));
@@ -79,9 +85,18 @@ TEST_F(FileTreeTest, WhatALinkLeadsToIsNeitherCountedNorRemoved) {
 
   const fs::path linked = dir_.path() / L"cache";
   ASSERT_TRUE(linux_side.Link(linked, outside_));
+  EXPECT_TRUE(IsLinkOrJunction(linked));
+  EXPECT_FALSE(IsLinkOrJunction(outside_));
   EXPECT_EQ(TreeBytes(linked), 0u);
   EXPECT_EQ(RemoveTree(linked, ec), !fs::exists(linked));
   EXPECT_EQ(ReadFile(outside_ / L"précieux.txt"), "à garder");
+}
+
+TEST(FileTree, NeverADrivesRoot) {
+  std::error_code ec;
+  EXPECT_FALSE(RemoveTree(L"C:\\", ec));
+  EXPECT_TRUE(ec);
+  EXPECT_TRUE(fs::exists(L"C:\\windows"));
 }
 
 }  // namespace
