@@ -34,6 +34,7 @@
 #include "platform/shortcuts.h"
 #include "ui/actions.h"
 #include "ui/game_launch.h"
+#include "ui/pages.h"
 #include "ui/run_signals.h"
 #include "ui/ui.h"
 
@@ -108,6 +109,9 @@ bool TakeWindowEvents(Ui& ui, HWND hwnd) {
     g_close_requested = false;
     if (ui.builder->running.load()) {
       ui.stop_question = ui.close_after_stop = true;
+    } else if (UninstallUnderWay(ui)) {
+      // Closing now would leave a process without a window until it ends.
+      ui.close_after_uninstall = true;
     } else {
       ui.close_now = true;
     }
@@ -180,6 +184,8 @@ bool StepAsideWhileGameRuns(Ui& ui, HWND hwnd, FramePacing& pacing) {
     DrainMessages(pacing, quit);
   }
   if (quit) return false;
+  // A start that asked to play meanwhile met the game running: answered.
+  g_play_requested = false;
   ShowDrawn(ui, hwnd);
   pacing.last_message = Seconds();
   return true;
@@ -336,6 +342,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   CreateRenderTarget();
   DragAcceptFiles(hwnd, TRUE);
+  // A launcher run as administrator still hears a shortcut's "--play".
+  ChangeWindowMessageFilterEx(hwnd, g_play_message, MSGFLT_ALLOW, nullptr);
   MarkStartup("device");
 
   IMGUI_CHECKVERSION();

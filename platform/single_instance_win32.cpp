@@ -19,7 +19,8 @@ bool ClaimSingleInstance(const wchar_t* window_class, unsigned message) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     if (HWND window = FindWindowW(window_class, nullptr)) {
       if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-      SetForegroundWindow(window);
+      // Hidden, it stands aside for the game, which keeps the front.
+      if (IsWindowVisible(window)) SetForegroundWindow(window);
       if (message != 0) PostMessageW(window, message, 0, 0);
       break;
     }

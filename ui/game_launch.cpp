@@ -53,8 +53,9 @@ bool LaunchGame(Ui& ui) {
 
 void PlayFromAnotherStart(Ui& ui, bool busy) {
   if (FollowGame(ui, 0)) return;  // the game runs already, in front of the launcher
-  if (ui.page == Page::Home && !busy && ui.kit_missing.empty()) {
-    LaunchGame(ui);
+  // The ready page and nothing under way: the checks of a start with "--play".
+  if (ui.page == Page::Home && !busy) {
+    PlayWithoutWindow(ui, {});
     return;
   }
   Say(ui, "Un raccourci a demandé de lancer le jeu : le lanceur était ouvert. Termine ici ce qui est en cours, puis "

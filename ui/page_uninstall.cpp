@@ -34,14 +34,19 @@ bool Keeps(const builder::UninstallPlan& plan, const std::filesystem::path& path
 // Off the frame: removing the build folder and the Microsoft libraries is
 // tens of thousands of files, and the window must not freeze meanwhile.
 void StartUninstall(Ui& ui) {
-  ui.uninstalling = std::async(std::launch::async, [layout = ui.layout, choices = ui.uninstall_choices] {
-    try {
-      return builder::Uninstall(layout, choices);
-    } catch (const std::exception&) {
-      return builder::UninstallResult{false, false, "La désinstallation s'est arrêtée sur une erreur imprévue : "
-                                                    "rien d'autre n'a été supprimé. Recommence."};
-    }
-  });
+  try {
+    ui.uninstalling = std::async(std::launch::async, [layout = ui.layout, choices = ui.uninstall_choices] {
+      try {
+        return builder::Uninstall(layout, choices);
+      } catch (...) {
+        return builder::UninstallResult{false, false, "La désinstallation s'est arrêtée sur une erreur imprévue (" +
+                                                          ExceptionText(std::current_exception()) +
+                                                          "). Ouvre à nouveau cette page pour voir ce qui reste."};
+      }
+    });
+  } catch (const std::system_error& error) {
+    Say(ui, "La désinstallation n'a pas pu commencer (" + ErrorText(error.code()) + ").", Tone::Error);
+  }
 }
 
 void FinishUninstall(Ui& ui) {
@@ -60,18 +65,19 @@ void FinishUninstall(Ui& ui) {
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
-bool Uninstalling(const Ui& ui) {
+}  // namespace
+
+bool UninstallUnderWay(const Ui& ui) {
   return ui.uninstalling.valid() && ui.uninstalling.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-}  // namespace
-
 void PageUninstall(Ui& ui) {
-  if (ui.uninstalling.valid() && !Uninstalling(ui)) {
+  if (ui.uninstalling.valid() && !UninstallUnderWay(ui)) {
     FinishUninstall(ui);
+    if (ui.close_after_uninstall) ui.close_now = true;
     if (ui.page != Page::Uninstall) return;
   }
-  const bool busy = Uninstalling(ui);
+  const bool busy = UninstallUnderWay(ui);
   // Sizes are measured when the page opens and when a choice changes, not per
   // frame; the plan stays as it was while the uninstall runs.
   if (!ui.uninstall_plan) ui.uninstall_plan = builder::PlanUninstall(ui.layout, ui.uninstall_choices);
@@ -117,7 +123,11 @@ void PageUninstall(Ui& ui) {
   ImGui::BeginDisabled(busy);
   const bool back = (SecondaryButton("Retour") || BackKeyPressed()) && !busy;
   ImGui::EndDisabled();
-  if (busy) ColoredParagraph(kSecondaryText, "Désinstallation en cours…");
+  if (busy) {
+    ColoredParagraph(kSecondaryText, ui.close_after_uninstall
+                                         ? "Désinstallation en cours… Le lanceur se fermera dès qu'elle sera finie."
+                                         : "Désinstallation en cours…");
+  }
   StatusParagraph(ui);
   if (replan) ui.uninstall_plan.reset();
   if (uninstall && can) {

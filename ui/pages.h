@@ -10,4 +10,6 @@ void PageDlss(Ui& ui);
 void PageMicrosoft(Ui& ui);
 void PageBuild(Ui& ui);
 void PageUninstall(Ui& ui);
+// True while the uninstall started from its page runs.
+bool UninstallUnderWay(const Ui& ui);
 void PageVerify(Ui& ui);

@@ -138,6 +138,7 @@ struct Ui {
   builder::UninstallChoices uninstall_choices;  // the uninstall page's boxes
   std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
   std::future<builder::UninstallResult> uninstalling;    // the uninstall under way: gigabytes of files go
+  bool close_after_uninstall = false;                    // the window was closed meanwhile
   std::optional<VerifyJob> verify_job;
   std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
   bool under_wine = false;                               // asked once at start

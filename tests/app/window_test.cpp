@@ -348,9 +348,17 @@ TEST_F(LauncherWindow, PlayWhileTheLauncherIsOpenStartsTheGameThere) {
   EXPECT_EQ(play.WaitForExit(30s), 0u);
   HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
   ASSERT_NE(game, nullptr) << "the open launcher did not start the game";
+
+  // Asked again while the game runs: answered by the running game, not by
+  // a second one once the player has closed the first.
+  Launcher again;
+  ASSERT_TRUE(again.Start(exe_, {L"--play"}, working_dir_));
+  EXPECT_EQ(again.WaitForExit(30s), 0u);
   PostMessageW(game, WM_CLOSE, 0, 0);
   hwnd = open.WaitForWindow(30s);
   ASSERT_NE(hwnd, nullptr);
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(WaitForTitle(L"Kelb 2 (kit de référence)", 1s), nullptr) << "the game started again after it was closed";
   EXPECT_EQ(CloseLikeUser(open, hwnd), 0u);
 }
 

@@ -128,25 +128,29 @@ TEST_F(GameLaunchTest, PlayAskedByAnotherStartPlaysOnlyFromAnIdleReadyPage) {
     const char* name;
     Page page;
     bool busy;
+    const char* kit_built;
     bool started;
+    const char* reason;
   } cases[] = {
-      {"the ready page", Page::Home, false, true},
-      {"the ready page while work is under way", Page::Home, true, false},
-      {"the disc page", Page::Iso, false, false},
+      {"the ready page", Page::Home, false, "1.0", true, "Bonne course !"},
+      {"the ready page while work is under way", Page::Home, true, "1.0", false, "Un raccourci a demandé"},
+      {"the disc page", Page::Iso, false, "1.0", false, "Un raccourci a demandé"},
+      {"another kit since the build", Page::Home, false, "0.9", false, "Le kit a changé"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(report_);
     ui_.status = {};
     ui_.page = c.page;
+    ui_.kit_version = "1.0";
+    ui_.settings.kit_built = c.kit_built;
     PlayFromAnotherStart(ui_, c.busy);
+    EXPECT_TRUE(ui_.status.text.starts_with(c.reason)) << ui_.status.text;
     if (c.started) {
-      EXPECT_EQ(ui_.status.text, "Bonne course !");
       WaitForGameReport(report_);
       EXPECT_FALSE(FollowGame(ui_, 10000));
       continue;
     }
-    EXPECT_TRUE(ui_.status.text.starts_with("Un raccourci a demandé de lancer le jeu")) << ui_.status.text;
     EXPECT_EQ(ui_.page, c.page);
     EXPECT_FALSE(fs::exists(report_));
   }

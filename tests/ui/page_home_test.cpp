@@ -324,6 +324,23 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
 }
 
+// Closing the window while the uninstall runs: the launcher stays until it
+// is done (else a process without a window would go on), then closes.
+TEST_F(PageHomeTest, AWindowClosedWhileTheUninstallRunsClosesOnceItIsDone) {
+  const UserProfileLock profile;
+  Frame();
+  ASSERT_TRUE(Click("Désinstaller le jeu…"));
+  Frame();
+  ASSERT_TRUE(Click("Désinstaller"));
+  ui_.close_after_uninstall = true;  // what the window's close does meanwhile
+  for (int i = 0; i < 1000 && ui_.uninstalling.valid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Frame();
+  }
+  EXPECT_TRUE(ui_.close_now);
+  EXPECT_FALSE(GameInstalled(ui_.layout));
+}
+
 // "Vérifier l'installation": the files read again with their progress, then
 // what is wrong with them and the ways to put it right.
 TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
