@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/user_profile_lock.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,9 @@ constexpr wchar_t kPolicyKey[] =
 
 class ControlledFoldersTest : public ::testing::Test {
  protected:
+  // Held from before the first change to after the clean-up: the keys are the machine's.
+  UserProfileLock lock_;
+
   void TearDown() override {
     for (const wchar_t* key : {kKey, kPolicyKey}) RegDeleteTreeW(HKEY_LOCAL_MACHINE, key);
   }

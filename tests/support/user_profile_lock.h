@@ -1,6 +1,7 @@
 #pragma once
-// Some tests change what belongs to the whole user rather than to their own
-// folder: Steam's keys in the registry, the desktop and Start-menu shortcuts.
+// Some tests change what belongs to the whole user or machine rather than to
+// their own folder: Steam's keys in the registry, the desktop and Start-menu
+// shortcuts, the machine's protection settings.
 // ctest runs two test programs at once; those tests take turns through a
 // named mutex, held from before their first change until after their clean-up.
 
