@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/held_folder.h"
 #include "platform/machine.h"
 
 namespace fs = std::filesystem;
@@ -63,52 +64,39 @@ bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_
   return true;
 }
 
-std::optional<std::wstring> FinalPath(const fs::path& path) {
+std::optional<fs::path> FinalPath(const fs::path& path) {
   Handle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) {
     handle.release();
     return std::nullopt;
   }
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = GetFinalPathNameByHandleW(handle.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return std::nullopt;
-    if (length < buffer.size()) {
-      buffer.resize(length);
-      return buffer;
-    }
-    buffer.resize(length);  // the size it asks for, its final null included
-  }
-  return std::nullopt;
+  return FinalPathOf(handle.get());
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+bool SameName(const fs::path& a, const fs::path& b) {
+  const std::wstring& x = a.native();
+  const std::wstring& y = b.native();
+  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE) ==
          CSTR_EQUAL;
-}
-
-std::wstring Child(const std::wstring& folder, const std::wstring& name) {
-  return folder.ends_with(L'\\') ? folder + name : folder + L"\\" + name;
 }
 
 // `final_path` receives where a folder really is, under Wine, for the check
 // of its own entries.
-Kind KindOf(const fs::path& path, const Entry& entry, const std::wstring& parent_final, std::wstring& final_path) {
+Kind KindOf(const fs::path& path, const Entry& entry, const fs::path& parent_final, fs::path& final_path) {
   // Wine marks some Linux links as reparse points, but removing one, even
   // opened as itself, removes what it leads to.
   if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return UnderWine() ? Kind::HiddenLink : Kind::Link;
   const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!UnderWine()) return folder ? Kind::Folder : Kind::File;
-  const std::optional<std::wstring> found = FinalPath(path);
+  const std::optional<fs::path> found = FinalPath(path);
   if (!found) return Kind::Unreadable;
-  if (!SameName(*found, Child(parent_final, entry.name))) return Kind::HiddenLink;
+  if (!SameName(*found, parent_final / entry.name)) return Kind::HiddenLink;
   final_path = *found;
   return folder ? Kind::Folder : Kind::File;
 }
 
-std::uint64_t FolderBytes(const fs::path& folder, const std::wstring& final_path, int depth) {
+std::uint64_t FolderBytes(const fs::path& folder, const fs::path& final_path, int depth) {
   std::vector<Entry> entries;
   std::error_code ec;
   if (depth > kMaxDepth || !ListFolder(folder, entries, ec)) return 0;
@@ -120,7 +108,7 @@ std::uint64_t FolderBytes(const fs::path& folder, const std::wstring& final_path
       if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) total += entry.size;
       continue;
     }
-    std::wstring inner_final;
+    fs::path inner_final;
     if (KindOf(path, entry, final_path, inner_final) == Kind::Folder) {
       total += FolderBytes(path, inner_final, depth + 1);
     }
@@ -158,7 +146,7 @@ void Note(std::error_code& first, const std::error_code& failure) {
 // and the walk says something was left.
 std::error_code LinkLeft() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
 
-void RemoveEntries(const fs::path& folder, const std::wstring& final_path, int depth, std::error_code& ec) {
+void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth, std::error_code& ec) {
   std::vector<Entry> entries;
   std::error_code list_ec;
   if (depth > kMaxDepth) {
@@ -171,7 +159,7 @@ void RemoveEntries(const fs::path& folder, const std::wstring& final_path, int d
   }
   for (const Entry& entry : entries) {
     const fs::path path = folder / entry.name;
-    std::wstring inner_final;
+    fs::path inner_final;
     switch (KindOf(path, entry, final_path, inner_final)) {
       case Kind::File:
         if (!RemoveFile(path, entry.attributes)) Note(ec, LastError());
@@ -198,7 +186,7 @@ struct Start {
   Kind kind = Kind::Unreadable;
   bool missing = false;
   Entry entry;
-  std::wstring final_path;
+  fs::path final_path;
   std::error_code error;
 };
 
@@ -216,9 +204,9 @@ Start Examine(const fs::path& path) {
     start.error = std::make_error_code(std::errc::operation_not_permitted);  // a whole drive
     return start;
   }
-  std::wstring parent_final;
+  fs::path parent_final;
   if (UnderWine()) {
-    const std::optional<std::wstring> found = FinalPath(path.parent_path());
+    const std::optional<fs::path> found = FinalPath(path.parent_path());
     // A parent that cannot be placed leaves the start unplaced too: not entered.
     if (!found) {
       start.error = LastError();

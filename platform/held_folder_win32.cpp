@@ -239,10 +239,17 @@ bool IsAt(const fs::path& path, const fs::path& folder, bool or_inside) {
 }
 
 std::optional<fs::path> FinalPathOf(HANDLE handle) {
-  std::wstring buffer(32768, L'\0');
-  const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  if (length == 0 || length >= buffer.size()) return std::nullopt;
+  constexpr DWORD kFlags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  // Most paths fit the first buffer; when one does not, the call gives the
+  // size it needs (its final null included). Walks ask once per folder.
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), kFlags);
+  if (length >= buffer.size()) {
+    buffer.resize(length);
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), kFlags);
+    if (length >= buffer.size()) return std::nullopt;
+  }
+  if (length == 0) return std::nullopt;
   buffer.resize(length);
   return fs::path(WithoutLongPrefix(buffer));
 }
