@@ -58,6 +58,14 @@ bool IsSpacingAccent(wchar_t unit) {
   }
 }
 
+// Spaces, tabs, line breaks and the no-break and typographic spaces (French
+// text puts U+00A0 and U+202F before ":" and ";"): any run of them between the
+// words of a name is the one space of the name.
+bool IsBlank(wchar_t unit) {
+  return unit == L' ' || (unit >= L'\t' && unit <= L'\r') || unit == 0xA0 || unit == 0x1680 ||
+         (unit >= 0x2000 && unit <= 0x200A) || unit == 0x202F || unit == 0x205F || unit == 0x3000;
+}
+
 bool HasWordUnit(std::wstring_view text) { return std::any_of(text.begin(), text.end(), IsWordUnit); }
 
 int HexDigit(wchar_t unit) {
@@ -117,8 +125,10 @@ void PushPercentRun(Reading& reading, const std::vector<std::uint8_t>& bytes, co
 }
 
 // The units of `text` as written or, with `decode`, with its percent escapes
-// ("%5C", "%C3%A9") and JSON's "\u00e9" read; units already taken out read
-// as kTaken and are never part of an escape.
+// ("%5C", "%C3%A9") and JSON's "\u00e9" read, and "+" read as the space that
+// form-encoding makes it ("Jean+Dupont" in a query string); units already
+// taken out read as kTaken and are never part of an escape. An escaped plus
+// ("%2B") stays a plus, as form-decoding leaves it.
 Reading Units(std::wstring_view text, const std::vector<TraceUnit>& traces, bool decode) {
   const auto free = [&](std::size_t at) { return at < text.size() && traces[at] == TraceUnit::Text; };
   const auto hex = [&](std::size_t at) { return free(at) ? HexDigit(text[at]) : -1; };
@@ -143,6 +153,9 @@ Reading Units(std::wstring_view text, const std::vector<TraceUnit>& traces, bool
       const int code = ((hex(i + 2) * 16 + hex(i + 3)) * 16 + hex(i + 4)) * 16 + hex(i + 5);
       Push(reading, EscapedUnit(static_cast<char32_t>(code)), i, i + 6);
       i += 6;
+    } else if (decode && text[i] == L'+') {
+      Push(reading, L' ', i, i + 1);
+      ++i;
     } else {
       Push(reading, text[i] == kTaken ? kReplacement : text[i], i, i + 1);
       ++i;
@@ -189,10 +202,11 @@ Reading WithPathsResolved(const Reading& in) {
 
 // The text read for comparison: upper case, base letters (a combining mark
 // joins the letter before it), "\" and "/" alike and a run of them as one
-// ("C:\\Users" as JSON writes it). With `decode`, escapes are read, paths
-// resolved, and a spacing accent after a letter joins it too unless a digit
-// follows ("E´lodie", but not "JEAN-M~1"): punctuation may then vanish, which
-// the reading as written makes up for.
+// ("C:\\Users" as JSON writes it), every blank a space and a run of them as
+// one (aligned columns, a doubled space typed by hand). With `decode`,
+// escapes are read, paths resolved, and a spacing accent after a letter joins
+// it too unless a digit follows ("E´lodie", but not "JEAN-M~1"): punctuation
+// may then vanish, which the reading as written makes up for.
 Reading Fold(std::wstring_view text, const std::vector<TraceUnit>& traces, bool decode) {
   const Reading units = Units(text, traces, decode);
   const std::wstring upper = UpperForCompare(units.units);
@@ -200,17 +214,21 @@ Reading Fold(std::wstring_view text, const std::vector<TraceUnit>& traces, bool 
   for (std::size_t k = 0; k < upper.size(); ++k) {
     wchar_t unit = upper[k];
     const bool separator = unit == L'\\' || unit == L'/';
+    const bool blank = IsBlank(unit);
     const bool after_letter = !reading.units.empty() && IsLetter(reading.units.back());
     const bool digit_next =
         k + 1 < upper.size() && ((upper[k + 1] >= L'0' && upper[k + 1] <= L'9') || upper[k + 1] == L'_');
     const bool accent = IsCombiningMark(unit) || (decode && after_letter && IsSpacingAccent(unit) && !digit_next);
-    const bool joins_previous = !reading.units.empty() && (accent || (separator && reading.units.back() == L'\\'));
+    const bool joins_previous = !reading.units.empty() && (accent || (separator && reading.units.back() == L'\\') ||
+                                                           (blank && reading.units.back() == L' '));
     if (joins_previous) {
       reading.end.back() = units.end[k];
       continue;
     }
     if (separator) {
       unit = L'\\';
+    } else if (blank) {
+      unit = L' ';
     } else if (unit >= 0xC0 && unit < 0x180 && kBaseLetters[unit - 0xC0] != L'.') {
       unit = kBaseLetters[unit - 0xC0];
     }
@@ -223,11 +241,48 @@ std::wstring Folded(std::wstring_view text) {
   return Fold(text, std::vector<TraceUnit>(text.size(), TraceUnit::Text), false).units;
 }
 
+// A user may be named like an ordinary folder ("Jeux", "Users", "Program
+// Files"). Taking such a name out of every path would break the paths of
+// other folders ("D:\Jeux\Kelb2" becoming "D:\%USERNAME%\Kelb2"), which makes
+// the report wrong, while keeping it there says nothing about the user that
+// a folder of that name does not. So such a name is left where it begins or
+// ends a path component (a separator right before or after it); the user's
+// own folders are still found as folders, and the name is still taken out
+// as a word anywhere else. Any other name is taken out of paths too: a
+// folder named after a person says who they are. The names are those every
+// system has, as Windows shows them in English and in French, and Steam's.
+constexpr std::wstring_view kOrdinaryFolderNames[] = {
+    L"Users", L"Utilisateurs", L"All Users", L"Default", L"Public", L"home",
+    L"Desktop", L"Bureau", L"Documents", L"Downloads", L"Téléchargements", L"Music", L"Musique", L"Pictures",
+    L"Images", L"Videos", L"Vidéos", L"Games", L"Jeux", L"Saved Games", L"Jeux enregistrés", L"Favorites",
+    L"Favoris", L"Contacts", L"Links", L"Liens", L"Searches", L"Recherches",
+    L"AppData", L"Local", L"LocalLow", L"Roaming", L"Temp",
+    L"Program Files", L"ProgramData", L"Programs", L"Programmes", L"Windows", L"Steam"};
+
+// Whether a folded name is an ordinary folder name, or the 8.3 form Windows
+// gives one ("PROGRA~1"): its first letters without blanks, "~" and a number,
+// as compilers and CMake write paths in logs.
+bool IsOrdinaryFolderName(std::wstring_view name) {
+  const std::size_t tilde = name.find(L'~');
+  const std::wstring_view prefix = name.substr(0, tilde);
+  const bool short_form =
+      tilde != npos && tilde >= 1 && tilde <= 6 && tilde + 1 < name.size() && name.size() <= 8 &&
+      std::all_of(name.begin() + tilde + 1, name.end(), [](wchar_t unit) { return unit >= L'0' && unit <= L'9'; });
+  for (const std::wstring_view ordinary : kOrdinaryFolderNames) {
+    std::wstring folded = Folded(ordinary);
+    if (folded == name) return true;
+    std::erase(folded, L' ');
+    if (short_form && folded.size() > prefix.size() && folded.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
 // What to look for, folded, the longest first so that a short form never
 // cuts into a longer one.
 struct Needles {
   std::vector<std::wstring> folders;
   std::vector<std::wstring> names;
+  std::vector<std::wstring> ordinary_names;  // the names left in the paths of other folders
 };
 
 // A needle without a letter or a digit would match punctuation everywhere.
@@ -260,6 +315,9 @@ Needles NeedlesOf(const UserTraces& who) {
     }
   }
   for (const std::string& name : who.names) AddNeedle(needles.names, Folded(Utf8ToWide(name)));
+  for (const std::wstring& name : needles.names) {
+    if (IsOrdinaryFolderName(name)) needles.ordinary_names.push_back(name);
+  }
   const auto longer = [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); };
   std::stable_sort(needles.folders.begin(), needles.folders.end(), longer);
   std::stable_sort(needles.names.begin(), needles.names.end(), longer);
@@ -270,10 +328,28 @@ void MarkSpan(std::vector<TraceUnit>& traces, std::size_t begin, std::size_t end
   for (std::size_t i = begin; i < end; ++i) traces[i] = i == begin ? start : TraceUnit::Inside;
 }
 
+// The units of a text that begin or end a path component in some reading:
+// right after a separator, or right before one. Both readings count, so that
+// a name beside an escaped separator ("Jeux%2FKelb2") is seen beside it
+// whichever reading finds it.
+struct ComponentEdges {
+  std::vector<bool> after_separator;   // at the index of a component's first unit
+  std::vector<bool> before_separator;  // at the index just past a component's last unit
+};
+
+void AddComponentEdges(const Reading& reading, ComponentEdges& edges) {
+  for (std::size_t k = 0; k + 1 < reading.units.size(); ++k) {
+    if (reading.units[k] == L'\\') edges.after_separator[reading.begin[k + 1]] = true;
+    if (reading.units[k + 1] == L'\\') edges.before_separator[reading.end[k]] = true;
+  }
+}
+
 // Marks every occurrence of `needle` in the reading that ends there (and,
-// for a name, begins there too) and takes it out of the reading; whether
+// for a name, begins there too), except, with `component_edges`, one that
+// begins or ends a path component, and takes it out of the reading; whether
 // anything was marked.
-bool MarkMatches(Reading& reading, std::wstring_view needle, TraceUnit start, std::vector<TraceUnit>& traces) {
+bool MarkMatches(Reading& reading, std::wstring_view needle, TraceUnit start, const ComponentEdges* component_edges,
+                 std::vector<TraceUnit>& traces) {
   const bool whole_word = start == TraceUnit::NameStart;
   bool changed = false;
   std::size_t at = 0;
@@ -281,12 +357,14 @@ bool MarkMatches(Reading& reading, std::wstring_view needle, TraceUnit start, st
     const std::size_t after = at + needle.size();
     const bool glued = (after < reading.units.size() && IsWordUnit(reading.units[after])) ||
                        (whole_word && at > 0 && IsWordUnit(reading.units[at - 1]));
-    if (glued) {
+    const std::size_t begin = reading.begin[at];
+    const std::size_t end = reading.end[after - 1];
+    const bool in_path = component_edges != nullptr &&
+                         (component_edges->after_separator[begin] || component_edges->before_separator[end]);
+    if (glued || in_path) {
       ++at;
       continue;
     }
-    const std::size_t begin = reading.begin[at];
-    const std::size_t end = reading.end[after - 1];
     changed = changed || traces[begin] != start ||
               std::any_of(traces.begin() + static_cast<std::ptrdiff_t>(begin) + 1,
                           traces.begin() + static_cast<std::ptrdiff_t>(end),
@@ -320,12 +398,25 @@ std::vector<TraceUnit> StandInsOf(std::wstring_view text) {
 bool MarkRound(std::wstring_view text, const Needles& needles, std::vector<TraceUnit>& traces) {
   bool changed = false;
   std::optional<Reading> readings[2];  // as written, decoded; built again once the other one marked something
+  // Taken from the readings once the folders are out, at the first ordinary
+  // name: a separator that a folder took no longer makes a component.
+  std::optional<ComponentEdges> edges;
   for (const auto& [list, start] : {std::pair{&needles.folders, TraceUnit::FolderStart},
                                     std::pair{&needles.names, TraceUnit::NameStart}}) {
     for (const std::wstring& needle : *list) {
+      const bool ordinary = start == TraceUnit::NameStart &&
+                            std::find(needles.ordinary_names.begin(), needles.ordinary_names.end(), needle) !=
+                                needles.ordinary_names.end();
+      if (ordinary && !edges) {
+        edges = ComponentEdges{std::vector<bool>(text.size() + 1), std::vector<bool>(text.size() + 1)};
+        for (const int decode : {0, 1}) {
+          if (!readings[decode]) readings[decode] = Fold(text, traces, decode == 1);
+          AddComponentEdges(*readings[decode], *edges);
+        }
+      }
       for (const int decode : {0, 1}) {
         if (!readings[decode]) readings[decode] = Fold(text, traces, decode == 1);
-        if (MarkMatches(*readings[decode], needle, start, traces)) {
+        if (MarkMatches(*readings[decode], needle, start, ordinary ? &*edges : nullptr, traces)) {
           changed = true;
           readings[1 - decode].reset();
         }

@@ -31,13 +31,17 @@ enum class TraceUnit : unsigned char { Text, FolderStart, NameStart, Inside };
 
 // The traces of `who` in `text`, one entry per unit of `text`. Letters are
 // compared without case or accents (Latin scripts, composed or decomposed),
-// "\" and "/" alike and runs of them as one; the text is also read with
-// percent-encoding and JSON's \u escapes decoded, "." and ".." components,
-// "\\?\", "\\.\" and administrative shares ("\\host\c$") resolved, and the
-// spacing accents a code page leaves for a decomposed one ("E´lodie") joined
-// to their letter. A folder counts only where it ends (not "C:\Users\Jo" in
-// "C:\Users\Joanna"); a name only as a word of its own in one of these
-// readings, so that "Dan" leaves "dans" alone.
+// "\" and "/" alike and runs of them as one, every blank (tab, no-break
+// space…) as a space and runs of them as one; the text is also read with
+// percent-encoding, form-encoding's "+" and JSON's \u escapes decoded, "."
+// and ".." components, "\\?\", "\\.\" and administrative shares
+// ("\\host\c$") resolved, and the spacing accents a code page leaves for a
+// decomposed one ("E´lodie") joined to their letter. A folder counts only
+// where it ends (not "C:\Users\Jo" in "C:\Users\Joanna"); a name only as a
+// word of its own in one of these readings, so that "Dan" leaves "dans"
+// alone. A name that is also an ordinary folder name ("Jeux", "Users",
+// "Program Files") does not count where it begins or ends a path component
+// ("D:\Jeux\Kelb2" names a folder, not the user); anywhere else it does.
 std::vector<TraceUnit> FindUserTraces(std::wstring_view text, const UserTraces& who);
 
 // `text` (UTF-8) with every folder of `who` replaced by %USERPROFILE% and
@@ -46,5 +50,6 @@ std::vector<TraceUnit> FindUserTraces(std::wstring_view text, const UserTraces& 
 // stand-in.
 std::string RedactUser(std::string_view text, const UserTraces& who);
 
-// Whether `text` (UTF-8) still holds a trace of `who` outside the stand-ins.
+// Whether `text` (UTF-8) still holds a trace of `who` outside the stand-ins,
+// as FindUserTraces finds them (an ordinary folder name in a path is none).
 bool HoldsUserTrace(std::string_view text, const UserTraces& who);
