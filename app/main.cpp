@@ -246,6 +246,7 @@ void StartUi(Ui& ui) {
   if (!settings_problem.empty()) ui.notice = settings_problem + (ui.notice.empty() ? "" : " " + ui.notice);
   ui.page = FirstPage(ui.settings, ui.layout);
   ui.notice_page = ui.page;
+  builder::UninstallUnfinished(ui.layout, &ui.uninstall_choices);
   MarkStartup("install");
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "builder/log_file.h"
+#include "builder/uninstall.h"
 #include "config/kit.h"
 #include "config/space_needed.h"
 #include "config/text.h"
@@ -322,8 +323,7 @@ void Builder::EndRunAfterException(std::exception_ptr error) noexcept {
 void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only) {
   const std::string sha1 = dlss_only ? std::string() : Sha1Hex(xex);
 
-  std::error_code ec;
-  fs::create_directories(layout.construction, ec);
+  ClaimBuildFolder(layout);
   Log("=== Kelb 2 Vorovi — construction (kit " + KitVersion(layout) + ") ===");
   Log("Jeu : " + PathText(layout.game) + " ; cache : " + PathText(layout.cache));
 

@@ -10,12 +10,16 @@
 
 namespace builder {
 
-// Copies one file over `to`, replacing it. On false, `ec` says why (a locked
-// or read-only destination, a missing source…).
+// Copies one file over `to`, replacing it: a file already there is replaced
+// by name (written beside, then renamed over it), never written into, and a
+// link there goes, not what it leads to. On false, `ec` says why (a locked or
+// read-only destination, a missing source…).
 bool CopyFileOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
-// Renames `from` to `to` on the same volume, replacing `to` in one step. On
-// false, `ec` holds the system's error code (fs::rename loses it).
+// Renames `from` to `to` on the same volume, replacing `to` in one step; the
+// names move, never what a link leads to (a Linux link at `from` under Wine
+// is refused). On false, `ec` holds the system's error code (fs::rename
+// loses it).
 bool MoveFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 // Copies the tree under `from` into `to`: creates the folders, replaces the

@@ -2,13 +2,18 @@
 
 #include <windows.h>
 
+#include "platform/file_tree.h"
+
 namespace fs = std::filesystem;
 
 namespace builder {
 
 bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
-  if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
+  // Whatever holds the name (a hard link, a link, the user's file) is
+  // replaced, never written into.
+  if (ExamineName(to) != NameKind::Missing) return CopyOverName(from, to, ec);
+  if (!CopyFileW(from.c_str(), to.c_str(), TRUE)) {
     ec.assign(static_cast<int>(GetLastError()), std::system_category());
     return false;
   }
@@ -24,12 +29,7 @@ bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_co
 }
 
 bool MoveFileReplacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  ec.clear();
-  // Write-through: the rename is on the disk when the call returns, so a power
-  // cut after it cannot bring the old name back.
-  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  ec.assign(static_cast<int>(GetLastError()), std::system_category());
-  return false;
+  return MoveName(from, to, ec);
 }
 
 bool CopyTreeOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {

@@ -8,7 +8,9 @@
 #include "config/install_marker.h"
 #include "config/kit.h"
 #include "config/text.h"
+#include "builder/uninstall.h"
 #include "disc/sha1.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +79,15 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
+// Whether the game folder has a name of its own to move aside. Under Wine a
+// Linux link there (a mod manager's) cannot be moved without moving what it
+// leads to: the new file is renamed over it instead, and an undo takes the
+// new file away without bringing the link back.
+bool HasNameToMoveAside(const fs::path& path) {
+  const NameKind kind = ExamineName(path);
+  return kind != NameKind::Missing && kind != NameKind::LinuxLink;
+}
+
 // Puts the journal's names back as they were, latest first. Can be run again
 // after a kill in the middle: a file already put back is no longer aside.
 bool PutBack(const InstallFolders& folders, const std::vector<JournalEntry>& journal, const InstallFileOps& ops) {
@@ -87,8 +98,8 @@ bool PutBack(const InstallFolders& folders, const std::vector<JournalEntry>& jou
     std::error_code ec;
     if (Exists(aside)) {
       if (!ops.move(aside, in_game, ec)) whole = false;
-    } else if (!it->existed && Exists(in_game)) {
-      if (!fs::remove(in_game, ec)) whole = false;
+    } else if (!it->existed && HasNameToMoveAside(in_game)) {
+      if (!RemoveName(in_game, ec)) whole = false;
     }
   }
   return whole;
@@ -139,11 +150,11 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
       RemoveInstallLeftovers(folders);
       return result;
     }
-    journal.push_back({entry.name, Exists(folders.game / entry.name)});
+    journal.push_back({entry.name, HasNameToMoveAside(folders.game / entry.name)});
   }
 
   std::error_code ec;
-  fs::remove_all(folders.backup, ec);
+  RemoveTree(folders.backup, ec);
   fs::create_directories(folders.backup, ec);
   if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal, false))) {
     result.failed_name = kJournalName;
@@ -177,14 +188,16 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
 
 void RemoveInstallLeftovers(const InstallFolders& folders) {
   std::error_code ec;
-  if (!folders.staging.empty()) fs::remove_all(folders.staging, ec);
+  if (!folders.staging.empty()) RemoveTree(folders.staging, ec);
   // The journal goes last: while it is there, a start knows what to undo.
+  // What was moved aside are names: a hard link's other names keep their
+  // bytes, a link goes itself.
   fs::directory_iterator it(folders.backup, ec);
   for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code remove_ec;
-    if (it->path().filename() != kJournalName) fs::remove_all(it->path(), remove_ec);
+    if (it->path().filename() != kJournalName) RemoveTree(it->path(), remove_ec);
   }
-  fs::remove_all(folders.backup, ec);
+  RemoveTree(folders.backup, ec);
 }
 
 InstallRecovery RecoverInterruptedInstall(const Layout& layout) {
@@ -216,6 +229,10 @@ InstallRecovery RecoverInterruptedInstall(const Layout& layout) {
 }
 
 std::string InstallNoticeAtStart(const Layout& layout) {
+  if (UninstallUnfinished(layout)) {
+    return "La désinstallation du jeu s'est arrêtée avant la fin : des fichiers du jeu sont encore dans " +
+           PathText(layout.game) + ". « Terminer la désinstallation » les retire.";
+  }
   InstallRecovery recovery = RecoverInterruptedInstall(layout);
   if (!recovery.notice.empty()) return std::move(recovery.notice);
   if (GameFilesPresent(layout) && !GameInstalled(layout)) {

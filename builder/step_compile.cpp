@@ -7,6 +7,7 @@
 #include "builder/builder.h"
 #include "builder/cmake_cache.h"
 #include "builder/tool_env.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -46,8 +47,7 @@ bool Builder::ConfigureProject() {
     if (!same_kit) {
       Log("Construction précédente faite avec un autre kit (" + cached_compiler +
           ") : les fichiers de compilation sont refaits.");
-      fs::remove_all(layout.objets, ec);
-      if (ec) {
+      if (!RemoveTree(layout.objets, ec)) {
         return FailRun("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
                        ". Ferme le jeu s'il est ouvert, puis réessaie.");
       }

@@ -15,7 +15,9 @@
 #include "config/game_config.h"
 #include "config/install_marker.h"
 #include "config/kit.h"
+#include "builder/uninstall.h"
 #include "disc/sha1.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -150,7 +152,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   const bool had_game = GameInstalled(layout) || fs::exists(layout.game / kInstallMarkerName, ec);
   const std::string unchanged = had_game ? " Le jeu installé avant est inchangé et reste jouable." : "";
 
-  fs::remove_all(folders.staging, ec);
+  RemoveTree(folders.staging, ec);
   fs::create_directories(folders.staging, ec);
   if (ec) {
     NoteSystemError(ec);
@@ -167,6 +169,8 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
 
   const SwapResult result = SwapStagedFiles(folders, swap, install_ops);
   if (!result.succeeded) return FailRun(SwapFailureText(result, unchanged));
+  // A new game replaces whatever an unfinished uninstall meant to take away.
+  ForgetUnfinishedUninstall(layout);
   const int installed = LogSwapOutcome(swap, result);
   Log("Installé : " + std::to_string(installed) + " fichiers dans " + PathText(layout.game));
   SetStep(BuildStep::Install, StepState::Done);
@@ -175,8 +179,8 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   if (settings.clean_after) {
     // The downloads (msvc, dlss) and the rest of the working copy stay: only
     // what a rebuild can make again is removed.
-    fs::remove_all(layout.objets, ec);
-    fs::remove_all(layout.build_project / L"generated", ec);
+    RemoveTree(layout.objets, ec);
+    RemoveTree(layout.build_project / L"generated", ec);
     Log("Objets de compilation effacés.");
   }
 
@@ -271,7 +275,7 @@ int Builder::InstallDlssFiles(const Settings& settings) {
     std::error_code ec;
     if (entry.staged) {
       ++copied;
-    } else if (fs::remove(layout.game / entry.name, ec)) {
+    } else if (RemoveName(layout.game / entry.name, ec)) {
       Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
     }
   }

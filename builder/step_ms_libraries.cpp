@@ -5,6 +5,7 @@
 
 #include "builder/builder.h"
 #include "config/kit.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,7 @@ bool Builder::DownloadMsLibraries() {
     // Every attempt starts from an empty folder: a half download must not
     // pass the presence test afterwards.
     std::error_code ec;
-    fs::remove_all(layout.msvc, ec);
+    RemoveTree(layout.msvc, ec);
     const std::vector<std::wstring> args = {
         (layout.xwin / L"xwin.exe").wstring(),
         L"--accept-license",

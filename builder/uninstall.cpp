@@ -1,6 +1,7 @@
 #include "builder/uninstall.h"
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -25,6 +26,17 @@ namespace builder {
 namespace {
 
 constexpr const wchar_t* kGameConfigName = L"kelb2.toml";
+constexpr const wchar_t* kJournalName = L"kelb2-desinstallation.txt";
+constexpr std::string_view kJournalHeader = "kelb2-desinstallation 1";
+constexpr std::string_view kKeepMsLibraries = "garder les bibliotheques Microsoft";
+constexpr std::string_view kRemoveCache = "supprimer le cache";
+// Written by the launcher when it makes the build folder (or finds it empty).
+constexpr const wchar_t* kBuildFolderMark = L"kelb2-construction.txt";
+// What a build puts in the build folder, by name: in a folder the launcher
+// did not make, only these go.
+constexpr std::array<const wchar_t*, 9> kBuildNames = {
+    L"msvc", L"project", L"objets", L"dlss", L"builder.log", L"installation-nouvelle", L"installation-precedente",
+    L".xwin-cache", kBuildFolderMark};
 
 bool Exists(const fs::path& path) {
   std::error_code ec;
@@ -58,19 +70,54 @@ std::set<std::wstring> LauncherNames(const Layout& layout, const std::vector<Ins
   return names;
 }
 
-// Everything of the build folder but the Microsoft libraries when they are kept.
+bool IsBuildName(const fs::path& name) {
+  const std::wstring upper = UpperForCompare(name.wstring());
+  return std::any_of(kBuildNames.begin(), kBuildNames.end(),
+                     [&](const wchar_t* ours) { return UpperForCompare(ours) == upper; });
+}
+
+// Made by the launcher, or (from before the mark) holding only what a build
+// makes.
+bool BuildFolderIsOurs(const Layout& layout) {
+  if (ExamineName(layout.construction / kBuildFolderMark) == NameKind::File) return true;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(layout.construction, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (!IsBuildName(it->path().filename())) return false;
+  }
+  return !ec;
+}
+
+// What goes of the build folder: all of it when it is the launcher's, else
+// only what a build put there; the Microsoft libraries when they are kept
+// never.
 std::vector<fs::path> BuildFolderParts(const Layout& layout, bool keep_ms_libraries) {
   // A linked build folder goes as the link: its parts would be reached through it.
-  if (!keep_ms_libraries || IsLinkOrJunction(layout.construction)) return {layout.construction};
+  if (IsLinkOrJunction(layout.construction)) return {layout.construction};
+  const bool ours = BuildFolderIsOurs(layout);
+  if (ours && !keep_ms_libraries) return {layout.construction};
   std::vector<fs::path> parts;
   std::error_code ec;
   for (auto it = fs::directory_iterator(layout.construction, ec); !ec && it != fs::directory_iterator();
        it.increment(ec)) {
-    if (UpperForCompare(it->path().filename().wstring()) != UpperForCompare(layout.msvc.filename().wstring())) {
-      parts.push_back(it->path());
-    }
+    const fs::path name = it->path().filename();
+    const bool kept_libraries =
+        keep_ms_libraries && UpperForCompare(name.wstring()) == UpperForCompare(layout.msvc.filename().wstring());
+    if (!kept_libraries && (ours || IsBuildName(name))) parts.push_back(it->path());
   }
   return parts;
+}
+
+// The user's own files in a build folder the launcher did not make.
+std::vector<fs::path> UsersBuildFolderFiles(const Layout& layout) {
+  std::vector<fs::path> theirs;
+  if (IsLinkOrJunction(layout.construction) || BuildFolderIsOurs(layout)) return theirs;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(layout.construction, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    if (!IsBuildName(it->path().filename())) theirs.push_back(it->path());
+  }
+  return theirs;
 }
 
 // The shortcuts the launcher made that still lead where they were made to
@@ -141,15 +188,49 @@ std::string RemoveSteamEntries() {
   return "";
 }
 
-bool RemoveFile(const fs::path& path, std::string& message) {
+// Which programs to close, named when Windows can tell.
+std::string WhatToClose(const fs::path& path) {
+  const std::vector<std::string> programs = ProgramsUsing(path);
+  if (programs.empty()) return "Ferme le programme qui l'utilise";
+  std::string names;
+  for (const std::string& program : programs) names += (names.empty() ? "" : ", ") + program;
+  return "Ferme " + names;
+}
+
+// A listed file, by its name. A folder under a listed name comes from a
+// marker edited by hand and is not the launcher's to take; a Linux link under
+// Wine stays (removing it would remove what it leads to) and is named in
+// `links_left`. False, with what to do, when the file could not go.
+bool RemoveListedFile(const fs::path& path, std::vector<fs::path>& links_left, std::string& message) {
   std::error_code ec;
-  // An install lists files only: a folder under a listed name comes from a
-  // marker edited by hand, and is not the launcher's to take.
-  if (fs::is_directory(path, ec)) return true;
-  fs::remove(path, ec);
-  if (!ec) return true;
-  message = "Impossible de supprimer " + PathText(path) + " : " + ErrorText(ec) +
-            " Ferme ce qui l'utilise, puis recommence ; le reste de l'installation est gardé pour ce nouvel essai.";
+  if (RemoveName(path, ec) || ec == std::errc::is_a_directory) return true;
+  if (ec == LinkLeftError()) {
+    links_left.push_back(path);
+    return true;
+  }
+  message = "Impossible de supprimer " + PathText(path) + " : " + ErrorText(ec) + " " + WhatToClose(path) +
+            ", puis clique sur « Terminer la désinstallation » ; le reste de l'installation est gardé pour ce "
+            "nouvel essai.";
+  return false;
+}
+
+std::string LinksLeftText(const std::vector<fs::path>& links) {
+  if (links.empty()) return "";
+  std::string text = " Ces liens sont restés en place (sous Wine, les supprimer supprimerait aussi ce qu'ils "
+                     "désignent, hors du jeu) : supprime-les toi-même depuis Linux :";
+  for (const fs::path& link : links) text += " " + PathText(link);
+  return text + ".";
+}
+
+bool WriteJournal(const Layout& layout, const UninstallChoices& choices, std::string& message) {
+  std::string text(kJournalHeader);
+  text += '\n';
+  if (choices.keep_ms_libraries) text += std::string(kKeepMsLibraries) + '\n';
+  if (choices.remove_cache) text += std::string(kRemoveCache) + '\n';
+  std::error_code ec;
+  if (WriteFileReplacing(layout.game / kJournalName, text, ec)) return true;
+  message = "La désinstallation n'a pas pu commencer : impossible d'écrire " + PathText(layout.game / kJournalName) +
+            " (" + ErrorText(ec) + "). Rien n'a été supprimé.";
   return false;
 }
 
@@ -175,22 +256,49 @@ std::string RemoveShortcuts(const Layout& layout) {
   return text + ".";
 }
 
-// The build folder (but the Microsoft libraries when they are kept), the
-// install's own folders and, when it goes, the cache; links inside are
-// removed, never followed. "" when all went, else the folders left.
-std::string RemoveBuildFolders(const Layout& layout, bool keep_ms_libraries, bool cache_goes) {
+// Why a folder could not go, in the user's words.
+std::string RemovalReason(const std::error_code& ec, const fs::path& where) {
+  if (ec == LinkLeftError()) {
+    return "un lien y reste, " + PathText(where) + " : sous Wine, le supprimer supprimerait ce qu'il désigne";
+  }
+  if (ec == std::errc::filename_too_long) return "des dossiers y sont imbriqués trop profondément";
+  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
+    return PathText(where) + " est ouvert dans un autre programme : " + WhatToClose(where) +
+           ", puis termine la désinstallation";
+  }
+  if (ec.category() == std::system_category() && ec.value() == 5) return "accès refusé à " + PathText(where);
+  return ErrorText(ec) + " (" + PathText(where) + ")";
+}
+
+struct FoldersLeft {
+  std::string text;        // "" when all went
+  bool may_retry = false;  // a held or refused file: a later try can finish
+};
+
+// The build folder (but the Microsoft libraries when they are kept, and the
+// user's own files in one the launcher did not make), the install's own
+// folders and, when it goes, the cache; links inside are removed, never
+// followed.
+FoldersLeft RemoveBuildFolders(const Layout& layout, bool keep_ms_libraries, bool cache_goes) {
   const InstallFolders folders = MakeInstallFolders(layout);
   std::vector<fs::path> to_remove = BuildFolderParts(layout, keep_ms_libraries);
   to_remove.push_back(folders.staging);
   to_remove.push_back(folders.backup);
   if (cache_goes) to_remove.push_back(layout.cache);
-  std::string left;
+  FoldersLeft left;
   for (const fs::path& folder : to_remove) {
     std::error_code ec;
-    if (!RemoveTree(folder, ec)) left += " " + PathText(folder) + " (" + ErrorText(ec) + ")";
+    fs::path where;
+    if (RemoveTree(folder, ec, where)) continue;
+    left.text += " " + PathText(folder) + " (" + RemovalReason(ec, where) + ")";
+    left.may_retry = left.may_retry || ec != LinkLeftError();
   }
-  if (left.empty()) return "";
-  return " Ces dossiers n'ont pas pu être supprimés entièrement, supprime-les à la main :" + left + ".";
+  // A folder the launcher did not make keeps the user's files; emptied of
+  // the build's, it goes.
+  std::error_code ec;
+  if (fs::is_empty(layout.construction, ec) && !ec) RemoveTree(layout.construction, ec);
+  if (!left.text.empty()) left.text = " Ces dossiers n'ont pas pu être supprimés entièrement :" + left.text + ".";
+  return left;
 }
 
 std::string CacheKeptText(const fs::path& cache) {
@@ -201,11 +309,38 @@ std::string CacheKeptText(const fs::path& cache) {
 
 }  // namespace
 
+bool UninstallUnfinished(const Layout& layout, UninstallChoices* choices) {
+  std::ifstream in(layout.game / kJournalName, std::ios::binary);
+  std::string line;
+  if (!in || !std::getline(in, line) || line != kJournalHeader) return false;
+  UninstallChoices read;
+  while (std::getline(in, line)) {
+    read.keep_ms_libraries = read.keep_ms_libraries || line == kKeepMsLibraries;
+    read.remove_cache = read.remove_cache || line == kRemoveCache;
+  }
+  if (choices) *choices = read;
+  return true;
+}
+
+void ForgetUnfinishedUninstall(const Layout& layout) {
+  std::error_code ec;
+  RemoveName(layout.game / kJournalName, ec);
+}
+
+void ClaimBuildFolder(const Layout& layout) {
+  std::error_code ec;
+  const bool existed = fs::exists(fs::symlink_status(layout.construction, ec));
+  if (existed && !(fs::is_empty(layout.construction, ec) && !ec)) return;
+  fs::create_directories(layout.construction, ec);
+  if (!ec) WriteFileReplacing(layout.construction / kBuildFolderMark, "Dossier créé par Kelb 2 Vorovi.\n", ec);
+}
+
 UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choices) {
   UninstallPlan plan;
   std::vector<InstalledFile> files;
   plan.installed = ReadInstallMarker(layout.game, files);
-  if (!plan.installed) return plan;
+  plan.unfinished = UninstallUnfinished(layout);
+  if (!plan.installed && !plan.unfinished) return plan;
 
   UninstallItem game{layout.game, 0};
   for (const InstalledFile& file : files) game.bytes += TreeBytes(layout.game / Utf8ToWide(file.name));
@@ -223,8 +358,10 @@ UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choice
   if (Exists(layout.user)) plan.kept.push_back({layout.user, TreeBytes(layout.user)});
   if (!cache_goes && Exists(layout.cache)) plan.kept.push_back({layout.cache, TreeBytes(layout.cache)});
   if (choices.keep_ms_libraries && Exists(layout.msvc)) plan.kept.push_back({layout.msvc, TreeBytes(layout.msvc)});
+  for (const fs::path& theirs : UsersBuildFolderFiles(layout)) plan.kept.push_back({theirs, TreeBytes(theirs)});
   // The user's own files beside the game: a mod, a screenshot.
-  const std::set<std::wstring> ours = LauncherNames(layout, files);
+  std::set<std::wstring> ours = LauncherNames(layout, files);
+  ours.insert(UpperForCompare(kJournalName));
   std::error_code ec;
   for (auto it = fs::directory_iterator(layout.game, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const bool saves = InsideFolder(layout.user, it->path());
@@ -238,7 +375,8 @@ UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choice
 UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices) {
   UninstallResult result;
   std::vector<InstalledFile> files;
-  if (!ReadInstallMarker(layout.game, files)) {
+  const bool installed = ReadInstallMarker(layout.game, files);
+  if (!installed && !UninstallUnfinished(layout)) {
     result.message =
         "Aucune installation du jeu n'a été trouvée dans " + PathText(layout.game) + " : rien n'a été supprimé.";
     return result;
@@ -247,25 +385,34 @@ UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices)
     result.message = "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été supprimé.";
     return result;
   }
+  if (!WriteJournal(layout, choices, result.message)) return result;
 
   // The marker last: until then it still names every file a new try must take.
+  std::vector<fs::path> links_left;
   for (const InstalledFile& file : files) {
-    if (!RemoveFile(layout.game / Utf8ToWide(file.name), result.message)) return result;
+    if (!RemoveListedFile(layout.game / Utf8ToWide(file.name), links_left, result.message)) return result;
   }
-  if (!RemoveFile(layout.game / kGameConfigName, result.message)) return result;
-  if (!RemoveFile(layout.game / kInstallMarkerName, result.message)) return result;
+  for (const wchar_t* name : {kGameConfigName, kInstallMarkerName}) {
+    if (!RemoveListedFile(layout.game / name, links_left, result.message)) return result;
+  }
   result.done = true;
 
   // What is left now is the user's, the build and the ways in: a failure
   // here no longer leaves a half game behind, and is said as what it left.
-  std::string leftovers = RemoveShortcuts(layout) + RemoveSteamEntries();
+  std::string leftovers = LinksLeftText(links_left) + RemoveShortcuts(layout) + RemoveSteamEntries();
   const bool cache_goes = choices.remove_cache && CacheIsOurs(layout);
-  leftovers += RemoveBuildFolders(layout, choices.keep_ms_libraries, cache_goes);
+  const FoldersLeft folders_left = RemoveBuildFolders(layout, choices.keep_ms_libraries, cache_goes);
+  leftovers += folders_left.text;
+  if (choices.remove_cache && !cache_goes && Exists(layout.cache)) leftovers += CacheKeptText(layout.cache);
+  if (folders_left.may_retry) {
+    leftovers += " Une fois le programme fermé, « Terminer la désinstallation » retirera ce qui reste.";
+  } else {
+    ForgetUnfinishedUninstall(layout);
+  }
   // Only an empty folder goes: the saves, a mod or a screenshot keep it.
   std::error_code ec;
   if (fs::is_empty(layout.game, ec) && !ec) fs::remove(layout.game, ec);
 
-  if (choices.remove_cache && !cache_goes && Exists(layout.cache)) leftovers += CacheKeptText(layout.cache);
   result.complete = leftovers.empty();
   result.message = "Le jeu a été désinstallé." + leftovers;
   return result;

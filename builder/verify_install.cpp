@@ -10,6 +10,7 @@
 #include "config/install_marker.h"
 #include "config/text.h"
 #include "disc/sha1.h"
+#include "platform/file_tree.h"
 #include "platform/process.h"
 
 namespace fs = std::filesystem;
@@ -23,8 +24,16 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // The file's verdict against its marker line; its bytes counted as they are read.
 FileVerdict Check(const fs::path& file, const InstalledFile& expected, VerifyProgress& progress,
                   const std::atomic<bool>& cancel) {
+  switch (ExamineName(file)) {
+    case NameKind::Missing: return FileVerdict::Missing;
+    case NameKind::Link:
+    case NameKind::LinuxLink:
+    case NameKind::SharedFile: return FileVerdict::Linked;
+    case NameKind::Folder: return FileVerdict::Modified;
+    case NameKind::Unreadable: return FileVerdict::Unreadable;
+    case NameKind::File: break;
+  }
   std::error_code ec;
-  if (!fs::exists(file, ec)) return ec ? FileVerdict::Unreadable : FileVerdict::Missing;
   const std::uintmax_t size = fs::file_size(file, ec);
   if (ec) return FileVerdict::Unreadable;
   // Another size is another file: no need to read it.

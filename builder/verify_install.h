@@ -19,7 +19,10 @@ struct VerifyProgress {
   std::atomic<std::uint64_t> bytes_done{0};
 };
 
-enum class FileVerdict { Intact, Modified, Missing, Unreadable };
+// Linked: the name is a link, or one more name of a file that has others (a
+// mod manager's hard link): whatever its bytes, it is not the game's file,
+// and a repair puts the game's file in its place without touching the other.
+enum class FileVerdict { Intact, Modified, Missing, Unreadable, Linked };
 
 struct VerifiedFile {
   std::string name;  // UTF-8, as the marker gives it

@@ -40,6 +40,10 @@ using Handle = std::unique_ptr<void, HandleCloser>;
 
 std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
+// Every call below takes its path in the long form: a build folder nests
+// deeper than 260 characters.
+std::wstring Long(const fs::path& path) { return LongPathForm(path).native(); }
+
 // A Linux link seen through Wine may have no reparse attribute; where it
 // really leads, against where its parent is, gives it away.
 bool UnderWine() {
@@ -49,7 +53,7 @@ bool UnderWine() {
 
 bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_code& ec) {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+  HANDLE find = FindFirstFileExW(Long(folder / L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                  FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     ec = LastError();
@@ -65,7 +69,7 @@ bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_
 }
 
 std::optional<fs::path> FinalPath(const fs::path& path) {
-  Handle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  Handle handle(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) {
     handle.release();
@@ -118,7 +122,7 @@ std::uint64_t FolderBytes(const fs::path& folder, const fs::path& final_path, in
 
 // The link itself, opened without following it.
 bool RemoveLink(const fs::path& path) {
-  Handle handle(CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  Handle handle(CreateFileW(Long(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (handle.get() == INVALID_HANDLE_VALUE) {
     handle.release();
@@ -129,32 +133,37 @@ bool RemoveLink(const fs::path& path) {
 }
 
 bool RemoveFile(const fs::path& path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  return DeleteFileW(path.c_str()) != 0;
+  const std::wstring name = Long(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  return DeleteFileW(name.c_str()) != 0;
 }
 
 bool RemoveEmptyFolder(const fs::path& path, DWORD attributes) {
-  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  return RemoveDirectoryW(path.c_str()) != 0;
+  const std::wstring name = Long(path);
+  if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(name.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  return RemoveDirectoryW(name.c_str()) != 0;
 }
 
-void Note(std::error_code& first, const std::error_code& failure) {
-  if (!first) first = failure;
-}
+// The first failure of a walk that goes on past it, and where it was.
+struct Failures {
+  std::error_code first;
+  fs::path where;
+  void Note(const std::error_code& failure, const fs::path& path) {
+    if (first) return;
+    first = failure;
+    where = path;
+  }
+};
 
-// Wine removes what a Linux link leads to, not the link: such a link stays,
-// and the walk says something was left.
-std::error_code LinkLeft() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
-
-void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth, std::error_code& ec) {
+void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth, Failures& failures) {
   std::vector<Entry> entries;
   std::error_code list_ec;
   if (depth > kMaxDepth) {
-    Note(ec, std::make_error_code(std::errc::filename_too_long));
+    failures.Note(std::make_error_code(std::errc::filename_too_long), folder);
     return;
   }
   if (!ListFolder(folder, entries, list_ec)) {
-    Note(ec, list_ec);
+    failures.Note(list_ec, folder);
     return;
   }
   for (const Entry& entry : entries) {
@@ -162,23 +171,36 @@ void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth
     fs::path inner_final;
     switch (KindOf(path, entry, final_path, inner_final)) {
       case Kind::File:
-        if (!RemoveFile(path, entry.attributes)) Note(ec, LastError());
+        if (!RemoveFile(path, entry.attributes)) failures.Note(LastError(), path);
         break;
       case Kind::Folder:
-        RemoveEntries(path, inner_final, depth + 1, ec);
-        if (!RemoveEmptyFolder(path, entry.attributes)) Note(ec, LastError());
+        RemoveEntries(path, inner_final, depth + 1, failures);
+        if (!RemoveEmptyFolder(path, entry.attributes)) failures.Note(LastError(), path);
         break;
       case Kind::Link:
-        if (!RemoveLink(path)) Note(ec, LastError());
+        if (!RemoveLink(path)) failures.Note(LastError(), path);
         break;
       case Kind::HiddenLink:
-        Note(ec, LinkLeft());
+        failures.Note(LinkLeftError(), path);
         break;
       case Kind::Unreadable:
-        Note(ec, LastError());
+        failures.Note(LastError(), path);
         break;
     }
   }
+}
+
+// A hard link: one more name of the same bytes.
+bool HasOtherNames(const fs::path& path) {
+  Handle handle(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    handle.release();
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  return GetFileInformationByHandle(handle.get(), &information) && information.nNumberOfLinks > 1;
 }
 
 // What the walk starts from, examined as an entry of its parent folder.
@@ -193,7 +215,7 @@ struct Start {
 Start Examine(const fs::path& path) {
   Start start;
   start.entry.name = path.filename().wstring();
-  start.entry.attributes = GetFileAttributesW(path.c_str());
+  start.entry.attributes = GetFileAttributesW(Long(path).c_str());
   if (start.entry.attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = GetLastError();
     start.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -230,39 +252,135 @@ bool IsLinkOrJunction(const fs::path& path) {
   return start.kind == Kind::Link || start.kind == Kind::HiddenLink;
 }
 
-std::uint64_t TreeBytes(const fs::path& given) {
-  const fs::path path = WithoutFinalSeparator(given);
-  const Start start = Examine(path);
-  if (start.kind == Kind::File) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
-    return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-  }
-  return start.kind == Kind::Folder ? FolderBytes(path, start.final_path, 0) : 0;
+fs::path LongPathForm(const fs::path& path) {
+  const std::wstring& text = path.native();
+  if (text.rfind(L"\\\\?\\", 0) == 0 || text.rfind(L"\\\\.\\", 0) == 0 || !path.is_absolute()) return path;
+  // The long form is taken as it is written: no "/" and no "." or "..".
+  fs::path normal = path.lexically_normal();
+  normal.make_preferred();
+  const std::wstring& clean = normal.native();
+  if (clean.rfind(L"\\\\", 0) == 0) return fs::path(L"\\\\?\\UNC\\" + clean.substr(2));
+  return fs::path(L"\\\\?\\" + clean);
 }
 
-bool RemoveTree(const fs::path& given, std::error_code& ec) {
+std::error_code LinkLeftError() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
+
+NameKind ExamineName(const fs::path& given) {
+  const fs::path path = WithoutFinalSeparator(given);
+  const Start start = Examine(path);
+  if (start.missing) return NameKind::Missing;
+  switch (start.kind) {
+    case Kind::File: return HasOtherNames(path) ? NameKind::SharedFile : NameKind::File;
+    case Kind::Folder: return NameKind::Folder;
+    case Kind::Link: return NameKind::Link;
+    case Kind::HiddenLink: return NameKind::LinuxLink;
+    case Kind::Unreadable: break;
+  }
+  return NameKind::Unreadable;
+}
+
+bool RemoveName(const fs::path& given, std::error_code& ec) {
   ec.clear();
   const fs::path path = WithoutFinalSeparator(given);
   const Start start = Examine(path);
   if (start.missing) return true;
   switch (start.kind) {
     case Kind::File:
+      // Deleting a name leaves a hard link's other names and their bytes.
       if (!RemoveFile(path, start.entry.attributes)) ec = LastError();
       break;
-    case Kind::Folder:
-      RemoveEntries(path, start.final_path, 0, ec);
-      if (!RemoveEmptyFolder(path, start.entry.attributes)) Note(ec, LastError());
-      break;
+    case Kind::Folder: ec = std::make_error_code(std::errc::is_a_directory); break;
     case Kind::Link:
       if (!RemoveLink(path)) ec = LastError();
       break;
-    case Kind::HiddenLink:
-      ec = LinkLeft();
-      break;
-    case Kind::Unreadable:
-      ec = start.error;
-      break;
+    case Kind::HiddenLink: ec = LinkLeftError(); break;
+    case Kind::Unreadable: ec = start.error; break;
   }
+  return !ec;
+}
+
+bool MoveName(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  ec.clear();
+  const Start start = Examine(WithoutFinalSeparator(from));
+  if (start.missing || start.kind == Kind::Unreadable) {
+    ec = start.error;
+    return false;
+  }
+  // Wine renames what a Linux link leads to, wherever that is.
+  if (start.kind == Kind::HiddenLink) {
+    ec = LinkLeftError();
+    return false;
+  }
+  // A link Windows knows of is moved itself; a name over which `to` is
+  // renamed goes, never what it leads to. Write-through: the rename is on the
+  // disk when the call returns, so a power cut after it cannot bring the old
+  // name back.
+  if (MoveFileExW(Long(from).c_str(), Long(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  ec = LastError();
+  return false;
+}
+
+bool CopyOverName(const fs::path& from, const fs::path& to, std::error_code& ec) {
+  ec.clear();
+  const fs::path beside = to.parent_path() / (to.filename().native() + L".kelb2-nouveau");
+  // What a killed copy left there goes first; a link there stays, and with
+  // it nothing is copied (the copy would go through it).
+  if (!RemoveName(beside, ec)) return false;
+  const std::wstring new_name = Long(beside);
+  if (!CopyFileW(Long(from).c_str(), new_name.c_str(), TRUE)) {
+    ec = LastError();
+    return false;
+  }
+  // CopyFileW keeps the source's attributes: a read-only file from the kit
+  // would make the next replacement of this name fail.
+  const DWORD attributes = GetFileAttributesW(new_name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+    SetFileAttributesW(new_name.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+  }
+  if (MoveFileExW(new_name.c_str(), Long(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  ec = LastError();
+  DeleteFileW(new_name.c_str());
+  return false;
+}
+
+std::uint64_t TreeBytes(const fs::path& given) {
+  const fs::path path = WithoutFinalSeparator(given);
+  const Start start = Examine(path);
+  if (start.kind == Kind::File) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Long(path).c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  }
+  return start.kind == Kind::Folder ? FolderBytes(path, start.final_path, 0) : 0;
+}
+
+bool RemoveTree(const fs::path& given, std::error_code& ec) {
+  fs::path failed;
+  return RemoveTree(given, ec, failed);
+}
+
+bool RemoveTree(const fs::path& given, std::error_code& ec, fs::path& first_failed) {
+  ec.clear();
+  first_failed.clear();
+  const fs::path path = WithoutFinalSeparator(given);
+  const Start start = Examine(path);
+  if (start.missing) return true;
+  Failures failures;
+  switch (start.kind) {
+    case Kind::File:
+      if (!RemoveFile(path, start.entry.attributes)) failures.Note(LastError(), path);
+      break;
+    case Kind::Folder:
+      RemoveEntries(path, start.final_path, 0, failures);
+      if (!RemoveEmptyFolder(path, start.entry.attributes)) failures.Note(LastError(), path);
+      break;
+    case Kind::Link:
+      if (!RemoveLink(path)) failures.Note(LastError(), path);
+      break;
+    case Kind::HiddenLink: failures.Note(LinkLeftError(), path); break;
+    case Kind::Unreadable: failures.Note(start.error, path); break;
+  }
+  ec = failures.first;
+  first_failed = failures.where;
   return !ec;
 }

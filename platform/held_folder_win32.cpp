@@ -74,6 +74,17 @@ std::wstring WithoutLongPrefix(const std::wstring& path) {
   return path;
 }
 
+// An 8.3 alias ("PROGRA~1", Wine's "PROG~FBU"): Windows reads it as some
+// folder's long name, which the walk would have to trust; Wine does not read
+// it at all and makes a literal "PROGRA~1" at the root.
+bool IsShortAlias(const std::wstring& name) {
+  const size_t tilde = name.find(L'~');
+  if (tilde == std::wstring::npos || tilde + 1 == name.size() || name.find(L' ') != std::wstring::npos) return false;
+  const size_t dot = name.find(L'.');
+  if (dot == std::wstring::npos) return name.size() <= 8;
+  return dot <= 8 && name.size() - dot - 1 <= 3 && name.find(L'.', dot + 1) == std::wstring::npos;
+}
+
 // A name the file system takes as it is written, as Windows programs would
 // read it back: the native call used here does not strip final dots and
 // spaces nor refuse device names, which would make folders that Explorer
@@ -95,7 +106,8 @@ bool IsPlainName(const std::wstring& name) {
     if (stem == device) return false;
   }
   const bool numbered = stem.size() == 4 && (stem.rfind(L"COM", 0) == 0 || stem.rfind(L"LPT", 0) == 0);
-  return !(numbered && (std::iswdigit(stem[3]) || stem[3] == 0xB9 || stem[3] == 0xB2 || stem[3] == 0xB3));
+  if (numbered && (std::iswdigit(stem[3]) || stem[3] == 0xB9 || stem[3] == 0xB2 || stem[3] == 0xB3)) return false;
+  return !IsShortAlias(name);
 }
 
 NTSTATUS OpenRelative(HANDLE parent, const std::wstring& name, ACCESS_MASK access, ULONG sharing, ULONG disposition,
@@ -127,14 +139,33 @@ bool IsLink(HANDLE handle) {
 
 // A component opened relative to `parent_final` is really inside it and is
 // the one asked for. Under Wine a link made on the Linux side opens as what
-// it leads to without saying it is a link: where the handle leads tells. An
-// 8.3 name comes back in its long form.
+// it leads to without saying it is a link: where the handle leads tells.
 bool LeadsWhereAsked(HANDLE handle, const fs::path& parent_final, const std::wstring& name, fs::path& final_path) {
   const std::optional<fs::path> final = FinalPathOf(handle);
   if (!final || !IsAt(final->parent_path(), parent_final, false)) return false;
-  if (!SameName(final->filename().wstring(), name) && name.find(L'~') == std::wstring::npos) return false;
+  if (!SameName(final->filename().wstring(), name)) return false;
   final_path = *final;
   return true;
+}
+
+// Wine answers GetFinalPathNameByHandleW from a buffer of MAX_PATH characters
+// and gives up on a longer path ("More data available."); the object's own
+// name has no such limit. Under Wine it is "\\??\\C:\\…"; Windows never
+// takes this road.
+std::optional<fs::path> LongObjectPath(HANDLE handle) {
+  std::vector<unsigned char> buffer(sizeof(OBJECT_NAME_INFORMATION) + 32768 * sizeof(wchar_t));
+  ULONG returned = 0;
+  if (!NT_SUCCESS(NtQueryObject(handle, ObjectNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()),
+                                &returned))) {
+    return std::nullopt;
+  }
+  const auto* name = reinterpret_cast<const OBJECT_NAME_INFORMATION*>(buffer.data());
+  const std::wstring text(name->Name.Buffer, name->Name.Length / sizeof(wchar_t));
+  if (text.size() < 7 || text.rfind(L"\\??\\", 0) != 0 || !std::iswalpha(text[4]) || text[5] != L':' ||
+      text[6] != L'\\') {
+    return std::nullopt;
+  }
+  return fs::path(text.substr(4));
 }
 
 struct ListedEntry {
@@ -220,10 +251,15 @@ std::string Foreign(const std::wstring& name) {
          " », que le jeu n'a pas installé : choisis un nouveau dossier, que le lanceur créera.";
 }
 
-bool OpenGameFile(HANDLE folder, const std::wstring& name, UniqueHandle& file, std::uint64_t& size) {
+// Under Wine a Linux link opens as what it leads to, with one name and no
+// reparse attribute: only where the handle leads tells it from a game file.
+bool OpenGameFile(HANDLE folder, const fs::path& folder_final, const std::wstring& name, UniqueHandle& file,
+                  std::uint64_t& size) {
   const NTSTATUS status = OpenRelative(folder, name, GENERIC_READ | kGrantAccess, kFileSharing, FILE_OPEN,
                                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
-  return NT_SUCCESS(status) && IsPlainFile(file.get(), size);
+  if (!NT_SUCCESS(status) || !IsPlainFile(file.get(), size)) return false;
+  const std::optional<fs::path> final = FinalPathOf(file.get());
+  return final && IsAt(final->parent_path(), folder_final, false) && SameName(final->filename().wstring(), name);
 }
 
 }  // namespace
@@ -249,7 +285,7 @@ std::optional<fs::path> FinalPathOf(HANDLE handle) {
     length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), kFlags);
     if (length >= buffer.size()) return std::nullopt;
   }
-  if (length == 0) return std::nullopt;
+  if (length == 0) return GetLastError() == ERROR_MORE_DATA ? LongObjectPath(handle) : std::nullopt;
   buffer.resize(length);
   return fs::path(WithoutLongPrefix(buffer));
 }
@@ -345,11 +381,16 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
     return false;
   }
 
+  const std::optional<fs::path> folder_final = FinalPathOf(folder);
+  if (!folder_final) {
+    why = kCannotOpen;
+    return false;
+  }
   UniqueHandle marker;
   std::uint64_t marker_size = 0;
   std::string marker_text;
   std::vector<InstalledFile> listed;
-  if (!OpenGameFile(folder, kInstallMarkerName, marker, marker_size) ||
+  if (!OpenGameFile(folder, *folder_final, kInstallMarkerName, marker, marker_size) ||
       !ReadWhole(marker.get(), marker_size, marker_text) || !ParseInstallMarker(marker_text, listed)) {
     return false;
   }
@@ -378,7 +419,7 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
     }
     UniqueHandle file;
     std::uint64_t size = 0;
-    if (!OpenGameFile(folder, entry.name, file, size)) {
+    if (!OpenGameFile(folder, *folder_final, entry.name, file, size)) {
       why = Foreign(entry.name);
       return false;
     }

@@ -53,3 +53,7 @@ void ReleaseProcess(FollowedProcess& process);
 // Whether a process of this very program file runs now, whoever started it
 // (the launcher before a restart, a shortcut, Steam).
 bool ProgramRunning(const std::filesystem::path& program);
+
+// The programs that hold `file` open, by the names Windows shows for them;
+// empty when none or when Windows cannot tell (Wine never can).
+std::vector<std::string> ProgramsUsing(const std::filesystem::path& file);

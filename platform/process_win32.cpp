@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <windows.h>
+#include <restartmanager.h>
 #include <tlhelp32.h>
 
 #include <exception>
@@ -314,4 +315,41 @@ bool ProgramRunning(const std::filesystem::path& program) {
   }
   CloseHandle(snapshot);
   return found;
+}
+
+// The Restart Manager is asked only when a file could not be removed: its
+// library is loaded then, not at every start.
+std::vector<std::string> ProgramsUsing(const std::filesystem::path& file) {
+  HMODULE library = LoadLibraryW(L"rstrtmgr.dll");
+  if (!library) return {};
+  const auto start = reinterpret_cast<decltype(&RmStartSession)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "RmStartSession")));
+  const auto add = reinterpret_cast<decltype(&RmRegisterResources)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "RmRegisterResources")));
+  const auto list = reinterpret_cast<decltype(&RmGetList)>(reinterpret_cast<void*>(GetProcAddress(library, "RmGetList")));
+  const auto end = reinterpret_cast<decltype(&RmEndSession)>(
+      reinterpret_cast<void*>(GetProcAddress(library, "RmEndSession")));
+  std::vector<std::string> names;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start && add && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+    LPCWSTR files[] = {file.c_str()};
+    std::vector<RM_PROCESS_INFO> found;
+    UINT needed = 0;
+    DWORD status = add(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS ? ERROR_MORE_DATA : ERROR_INVALID_DATA;
+    // The list may grow between the question of its size and the answer.
+    for (int attempt = 0; attempt < 3 && status == ERROR_MORE_DATA; ++attempt) {
+      found.resize(needed);
+      UINT count = needed;
+      DWORD reasons = 0;
+      status = list(session, &needed, &count, found.data(), &reasons);
+      if (status == ERROR_SUCCESS) found.resize(count);
+    }
+    for (const RM_PROCESS_INFO& process : status == ERROR_SUCCESS ? found : std::vector<RM_PROCESS_INFO>{}) {
+      if (process.strAppName[0] != L'\0') names.push_back(WideToUtf8(process.strAppName));
+    }
+    end(session);
+  }
+  FreeLibrary(library);
+  return names;
 }

@@ -88,6 +88,9 @@ void StopQuestion(Ui& ui) {
 }  // namespace
 
 Page FirstPage(const Settings& settings, const Layout& layout) {
+  // An uninstall the launcher was killed in, or that a held file stopped, is
+  // finished from its own page.
+  if (builder::UninstallUnfinished(layout)) return Page::Uninstall;
   if (!settings.iso.empty() && GameInstalled(layout)) return Page::Home;
   // Only a file known to be absent makes a first run; one we cannot examine
   // is there, merely unreadable.

@@ -65,6 +65,19 @@ void FinishUninstall(Ui& ui) {
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
+// Back where the user came from: the ready page while the game is whole (an
+// uninstall begun and stopped before any file went is called off), else the
+// disc page, as after an uninstall.
+void LeaveUninstall(Ui& ui, const builder::UninstallPlan& plan) {
+  AskGameFacts(ui);
+  if (!ui.game_facts.installed) {
+    ui.page = Page::Iso;
+    return;
+  }
+  if (plan.unfinished) builder::ForgetUnfinishedUninstall(ui.layout);
+  ui.page = Page::Home;
+}
+
 }  // namespace
 
 bool UninstallUnderWay(const Ui& ui) {
@@ -85,7 +98,7 @@ void PageUninstall(Ui& ui) {
   bool replan = false;
 
   PageTitle(ui, "Désinstaller le jeu");
-  if (!plan.installed) {
+  if (!plan.installed && !plan.unfinished) {
     ColoredParagraph(kWarning, "Aucune installation du jeu n'a été trouvée dans " + PathText(ui.layout.game) + ".");
   } else {
     Paragraph("Seront supprimés (" + builder::SpaceText(plan.removed_bytes) + " en tout) :");
@@ -115,9 +128,10 @@ void PageUninstall(Ui& ui) {
 
   ImGui::Spacing();
   // Nothing is removed under a running build, which writes into the same folders.
-  const bool can = plan.installed && !ui.builder->running && !busy;
+  const bool can = (plan.installed || plan.unfinished) && !ui.builder->running && !busy;
   ImGui::BeginDisabled(!can);
-  const bool uninstall = SecondaryButton("Désinstaller");
+  const bool uninstall = plan.unfinished ? PrimaryButton(ui, "Terminer la désinstallation")
+                                         : SecondaryButton("Désinstaller");
   ImGui::EndDisabled();
   SameLineIfFits("Retour");
   ImGui::BeginDisabled(busy);
@@ -133,6 +147,6 @@ void PageUninstall(Ui& ui) {
   if (uninstall && can) {
     StartUninstall(ui);
   } else if (back) {
-    ui.page = Page::Home;
+    LeaveUninstall(ui, plan);
   }
 }

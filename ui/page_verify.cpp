@@ -57,6 +57,8 @@ std::string Summary(const builder::VerifyReport& report) {
   std::string text = Counted(CountVerdict(report, FileVerdict::Intact), "fichier intact", "fichiers intacts") + ", " +
                      Counted(CountVerdict(report, FileVerdict::Modified), "modifié", "modifiés") + ", " +
                      Counted(CountVerdict(report, FileVerdict::Missing), "manquant", "manquants");
+  const int linked = CountVerdict(report, FileVerdict::Linked);
+  if (linked > 0) text += ", " + Counted(linked, "remplacé par un lien", "remplacés par un lien");
   const int unreadable = CountVerdict(report, FileVerdict::Unreadable);
   if (unreadable > 0) text += ", " + Counted(unreadable, "illisible", "illisibles") + " (ouvert par un autre programme ?)";
   return text + ".";
@@ -67,6 +69,7 @@ const char* VerdictWord(FileVerdict verdict) {
     case FileVerdict::Modified: return "modifié";
     case FileVerdict::Missing: return "manquant";
     case FileVerdict::Unreadable: return "illisible";
+    case FileVerdict::Linked: return "remplacé par un lien";
     case FileVerdict::Intact: break;
   }
   return "intact";

@@ -153,9 +153,10 @@ struct Ui {
   bool about_open = false;                               // "À propos" is shown (ui/about.h)
 };
 
-// The page a start of the launcher opens on: the ready page once a disc image
-// is recorded and the game is installed, the folders page on a first run (no
-// settings file yet), else the disc page.
+// The page a start of the launcher opens on: the uninstall page when an
+// uninstall did not end, the ready page once a disc image is recorded and the
+// game is installed, the folders page on a first run (no settings file yet),
+// else the disc page.
 Page FirstPage(const Settings& settings, const Layout& layout);
 
 // The whole window's content for one frame, between the library's NewFrame

@@ -14,6 +14,7 @@
 #include "config/install_marker.h"
 #include "config/kit.h"
 #include "disc/sha1.h"
+#include "support/linux_side.h"
 
 namespace fs = std::filesystem;
 
@@ -302,6 +303,40 @@ TEST_F(StagedInstallTest, FailureAtAnyCopyOrRenameLeavesThePreviousGame) {
     first_sha1_ = LoadSettings(MakeTestLayout().settings_file).sha1;
     check_.xex.push_back(0x43);
   }
+}
+
+// A mod manager's hard link and, under Wine, a Linux link in place of
+// installed files: a rebuild that fails, then one that succeeds, replace the
+// names only; what they share or lead to, outside the game folder, is never
+// moved aside, written or removed with the old game.
+TEST_F(StagedInstallTest, ARebuildReplacesLinkedFilesByNameOnly) {
+  LinuxSide linux_side;
+  const fs::path mods = dir_.path() / L"mods du gestionnaire";
+  WriteFile(mods / L"engine.dll", "le moteur moddé");
+  fs::remove(Installed(L"kelb2_engine.dll"));
+  ASSERT_TRUE(CreateHardLinkW(Installed(L"kelb2_engine.dll").c_str(), (mods / L"engine.dll").c_str(), nullptr));
+  if (linux_side.available()) {
+    WriteFile(mods / L"audio_mod.dll", "MZ le mod audio");
+    fs::remove(Installed(L"kelb2_redist.dll"));
+    ASSERT_TRUE(linux_side.Link(Installed(L"kelb2_redist.dll"), mods / L"audio_mod.dll"));
+  }
+  const auto outside_unchanged = [&] {
+    EXPECT_EQ(ReadFile(mods / L"engine.dll"), "le moteur moddé");
+    if (linux_side.available()) {
+      EXPECT_EQ(ReadFile(mods / L"audio_mod.dll"), "MZ le mod audio");
+    }
+  };
+
+  RefuseTheMarkersArrival();
+  EXPECT_FALSE(BuildWithFaults().succeeded);
+  outside_unchanged();
+  EXPECT_FALSE(fs::exists(builder::MakeInstallFolders(MakeTestLayout()).backup));
+
+  const BuildState s = Build();
+  ASSERT_TRUE(s.succeeded) << s.error;
+  outside_unchanged();
+  EXPECT_THAT(ReadFile(Installed(L"kelb2_engine.dll")), EndsWith("version 2"));
+  EXPECT_THAT(ReadFile(Installed(L"kelb2_redist.dll")), EndsWith("version 2"));
 }
 
 // The launcher stopped between two renames (power cut, task manager): the

@@ -21,6 +21,8 @@
 #include "config/text.h"
 #include "disc/sha1.h"
 #include "platform/shortcuts.h"
+#include "builder/staged_install.h"
+#include "support/installed_game.h"
 #include "support/linux_side.h"
 
 namespace fs = std::filesystem;
@@ -256,6 +258,125 @@ TEST_F(UninstallTest, AShortcutThatCannotBeRemovedIsNamedAndRemembered) {
   const std::vector<MadeShortcut> remembered = ParseShortcutRecord(ReadFile(record));
   ASSERT_EQ(remembered.size(), 1u);
   EXPECT_EQ(remembered[0].link, link);
+}
+
+// Mod managers leave links in the game folder: a hard link to their staging
+// folder, and under Wine Linux links to a mod and to the user's dotfiles.
+// The names go (a Linux link stays under Wine, and is named); what they lead
+// to or share, outside the game folder, keeps its place and its bytes.
+TEST_F(UninstallTest, LinksInTheGameFolderGoByNameAndNothingOutsideChanges) {
+  LinuxSide linux_side;
+  const fs::path mods = dir_.path() / L"mods";
+  WriteFile(mods / L"manettes.txt", "la table du mod");
+  fs::remove(layout_.game / L"gamecontrollerdb.txt");
+  ASSERT_TRUE(CreateHardLinkW((layout_.game / L"gamecontrollerdb.txt").c_str(), (mods / L"manettes.txt").c_str(),
+                              nullptr));
+  std::vector<fs::path> linked;
+  if (linux_side.available()) {
+    WriteFile(mods / L"audio_mod.dll", "MZ le mod");
+    WriteFile(dir_.path() / L"dotfiles" / L"kelb2.toml", "[title]\n# à moi\n");
+    fs::remove(layout_.game / L"kelb2_runtime.dll");
+    fs::remove(layout_.game / L"kelb2.toml");
+    ASSERT_TRUE(linux_side.Link(layout_.game / L"kelb2_runtime.dll", mods / L"audio_mod.dll"));
+    ASSERT_TRUE(linux_side.Link(layout_.game / L"kelb2.toml", dir_.path() / L"dotfiles" / L"kelb2.toml"));
+    linked = {layout_.game / L"kelb2_runtime.dll", layout_.game / L"kelb2.toml"};
+  }
+
+  const builder::UninstallResult result = builder::Uninstall(layout_);
+  ASSERT_TRUE(result.done) << result.message;
+  EXPECT_EQ(ReadFile(mods / L"manettes.txt"), "la table du mod");
+  EXPECT_FALSE(fs::exists(layout_.game / L"gamecontrollerdb.txt"));
+  EXPECT_FALSE(fs::exists(layout_.game / L"kelb2.exe"));
+  EXPECT_FALSE(builder::UninstallUnfinished(layout_)) << "a link left is no reason to try again";
+  if (linux_side.available()) {
+    EXPECT_EQ(ReadFile(mods / L"audio_mod.dll"), "MZ le mod");
+    EXPECT_EQ(ReadFile(dir_.path() / L"dotfiles" / L"kelb2.toml"), "[title]\n# à moi\n");
+    EXPECT_FALSE(result.complete);
+    for (const fs::path& link : linked) EXPECT_THAT(result.message, HasSubstr(PathText(link)));
+  } else {
+    EXPECT_TRUE(result.complete) << result.message;
+  }
+}
+
+// Stopped by a file another program holds, or killed at a later moment: the
+// next start finds the uninstall unfinished, says so, and finishes it with
+// the choices it began with; the user's files stay.
+struct Interruption {
+  const char* name;
+  bool marker_gone;        // killed after the game's files and the marker went
+  bool build_folder_gone;  // ... and after the build folder went, before the end
+};
+
+class InterruptedUninstallTest : public UninstallTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(InterruptedUninstallTest, IsAnnouncedAtTheNextStartAndFinishedFromThere) {
+  const Interruption& c = GetParam();
+  const fs::path held_file = layout_.game / L"kelb2_runtime.dll";
+  HANDLE held = CreateFileW(held_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const builder::UninstallResult stopped = builder::Uninstall(layout_, {true, false});
+  CloseHandle(held);
+  ASSERT_FALSE(stopped.done);
+  EXPECT_THAT(stopped.message, HasSubstr("Impossible de supprimer " + PathText(held_file)));
+  EXPECT_THAT(stopped.message, HasSubstr("« Terminer la désinstallation »"));
+  EXPECT_FALSE(fs::exists(layout_.game / L"kelb2.exe"));
+  if (c.marker_gone) {
+    for (const wchar_t* name : {L"kelb2_runtime.dll", L"gamecontrollerdb.txt", L"kelb2.toml", kInstallMarkerName}) {
+      fs::remove(layout_.game / name);
+    }
+  }
+  if (c.build_folder_gone) fs::remove_all(layout_.objets);
+
+  EXPECT_FALSE(GameInstalled(layout_));
+  UninstallChoices choices;
+  EXPECT_TRUE(builder::UninstallUnfinished(layout_, &choices));
+  EXPECT_TRUE(choices.keep_ms_libraries);
+  EXPECT_THAT(builder::InstallNoticeAtStart(layout_), HasSubstr("La désinstallation du jeu s'est arrêtée"));
+  EXPECT_TRUE(builder::PlanUninstall(layout_, choices).unfinished);
+
+  const builder::UninstallResult finished = builder::Uninstall(layout_, choices);
+  ASSERT_TRUE(finished.done) << finished.message;
+  EXPECT_EQ(finished.message, "Le jeu a été désinstallé.");
+  EXPECT_FALSE(builder::UninstallUnfinished(layout_));
+  EXPECT_EQ(builder::InstallNoticeAtStart(layout_), "");
+  EXPECT_EQ(FilesLeft(), (std::set<std::wstring>{Rel(layout_.user / L"partie1.sav"),
+                                                 Rel(layout_.game / L"mods/voitures.pak"),
+                                                 Rel(layout_.game / L"capture.png"),
+                                                 Rel(layout_.msvc / L"VC/Tools/lib.lib"),
+                                                 Rel(layout_.cache / L"shaders.bin")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, InterruptedUninstallTest,
+                         ::testing::Values(Interruption{"StoppedByAHeldFile", false, false},
+                                           Interruption{"KilledAfterTheMarker", true, false},
+                                           Interruption{"KilledAfterTheBuildFolder", true, true}),
+                         [](const ::testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+
+// The game folder may be a folder the user already kept things in, with a
+// "construction" folder of their own: only what a build put there goes.
+// A folder the launcher made, or found empty, goes whole.
+TEST_F(UninstallTest, AConstructionFolderTheUserHadKeepsTheirFiles) {
+  WriteFile(layout_.construction / L"plans-maison.pdf", "plans");
+  builder::ClaimBuildFolder(layout_);  // not empty: not the launcher's
+  const builder::UninstallPlan plan = builder::PlanUninstall(layout_, {});
+  std::set<std::wstring> kept;
+  for (const builder::UninstallItem& item : plan.kept) kept.insert(Rel(item.path));
+  EXPECT_TRUE(kept.contains(Rel(layout_.construction / L"plans-maison.pdf")));
+  for (const builder::UninstallItem& item : plan.removed) EXPECT_NE(item.path, layout_.construction);
+
+  const builder::UninstallResult result = builder::Uninstall(layout_);
+  ASSERT_TRUE(result.done) << result.message;
+  EXPECT_EQ(ReadFile(layout_.construction / L"plans-maison.pdf"), "plans");
+  EXPECT_FALSE(fs::exists(layout_.objets));
+  EXPECT_FALSE(fs::exists(layout_.msvc));
+
+  // Made by the launcher: whatever a build left there goes with it.
+  fs::remove_all(layout_.construction);
+  builder::ClaimBuildFolder(layout_);
+  WriteFile(layout_.construction / L"téléchargement.tmp", "reste d'un outil");
+  WriteInstalledGame(layout_.game);
+  ASSERT_TRUE(builder::Uninstall(layout_).done);
+  EXPECT_FALSE(fs::exists(layout_.construction));
 }
 
 TEST_F(UninstallTest, ThePlanListsWhatGoesAndWhatStaysWithSizes) {

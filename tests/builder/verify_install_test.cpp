@@ -15,6 +15,7 @@
 #include "builder/verify_install.h"
 #include "config/install_marker.h"
 #include "disc/sha1.h"
+#include "support/linux_side.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,48 @@ TEST_F(VerifyInstallTest, RepairIsRefusedWhileTheGameRuns) {
   CloseHandle(process.hProcess);
   EXPECT_TRUE(builder::RepairFromBuildOutput(layout_, report, message)) << message;
   EXPECT_EQ(message, "1 fichier remis depuis le dossier de construction.");
+}
+
+// A mod manager's hard link and, under Wine, a Linux link in place of a
+// listed file: whatever their bytes, they are not the game's. A repair puts
+// the game's file in place of the name; the files they share or lead to,
+// outside the game folder, keep their bytes.
+TEST_F(VerifyInstallTest, ALinkInPlaceOfAGameFileIsToldAndRepairedByNameOnly) {
+  LinuxSide linux_side;
+  const fs::path mods = dir_.path() / L"mods";
+  WriteFile(mods / L"staged.dll", "le mod, même taille ?");
+  const fs::path hard = layout_.game / L"kelb2_runtime.dll";
+  fs::remove(hard);
+  ASSERT_TRUE(CreateHardLinkW(hard.c_str(), (mods / L"staged.dll").c_str(), nullptr));
+  // The same bytes as installed, under a second name: still not the game's own.
+  const fs::path shared_copy = mods / L"gamecontrollerdb.txt";
+  fs::copy_file(layout_.game / L"gamecontrollerdb.txt", shared_copy);
+  fs::remove(layout_.game / L"gamecontrollerdb.txt");
+  ASSERT_TRUE(CreateHardLinkW((layout_.game / L"gamecontrollerdb.txt").c_str(), shared_copy.c_str(), nullptr));
+  std::vector<FileVerdict> expected = {FileVerdict::Intact, FileVerdict::Linked, FileVerdict::Linked};
+  const fs::path dotfile = dir_.path() / L"dotfiles" / L"kelb2.exe";
+  if (linux_side.available()) {
+    WriteFile(dotfile, ReadFile(layout_.game / L"kelb2.exe"));
+    fs::remove(layout_.game / L"kelb2.exe");
+    ASSERT_TRUE(linux_side.Link(layout_.game / L"kelb2.exe", dotfile));
+    expected[0] = FileVerdict::Linked;
+  }
+  const std::string dotfile_bytes = linux_side.available() ? ReadFile(dotfile) : "";
+  const builder::VerifyReport report = Verify();
+  EXPECT_EQ(Verdicts(report), expected);
+
+  std::string message;
+  ASSERT_TRUE(builder::RepairFromBuildOutput(layout_, report, message)) << message;
+  EXPECT_EQ(Verdicts(Verify()), (std::vector<FileVerdict>{FileVerdict::Intact, FileVerdict::Intact, FileVerdict::Intact}));
+  EXPECT_EQ(ReadFile(mods / L"staged.dll"), "le mod, même taille ?");
+  EXPECT_EQ(ReadFile(shared_copy), ReadFile(output_ / L"gamecontrollerdb.txt"));
+  if (linux_side.available()) {
+    EXPECT_EQ(ReadFile(dotfile), dotfile_bytes);
+  }
+  // Nothing of the repair is left beside the game.
+  for (const auto& entry : fs::directory_iterator(layout_.game)) {
+    EXPECT_EQ(entry.path().filename().wstring().find(L"kelb2-nouveau"), std::wstring::npos) << entry.path();
+  }
 }
 
 TEST_F(VerifyInstallTest, AStopEndsTheCheckWithWhatWasChecked) {

@@ -518,7 +518,10 @@ TEST_F(PrepareDirTest, NamesWindowsWouldReadOtherwiseAreRefused) {
   // Final dots and spaces are dropped by Windows before anything is opened;
   // these names reach the file system as they are. Each is judged before the
   // folders before it are made.
-  for (const wchar_t* name : {L"NUL", L"com1.txt", L"aux.log", L"jeu:flux", L"CONIN$", L"NUL .txt", L"LPT\u00B9"}) {
+  // An 8.3 alias stands for another folder's name on Windows and for none
+  // under Wine, which would make it at the root as it is written.
+  for (const wchar_t* name : {L"NUL", L"com1.txt", L"aux.log", L"jeu:flux", L"CONIN$", L"NUL .txt", L"LPT\u00B9",
+                              L"PROGRA~1", L"PROG~FBU", L"KELB2~1.TXT"}) {
     const fs::path folder = dir_.path().wstring() + L"\\nouveau\\" + name + L"\\x";
     EXPECT_NE(GrantRefusal(folder), "") << folder;
     EXPECT_EQ(Prepare(folder), kPrepareNotAFolder) << folder;
@@ -556,6 +559,29 @@ TEST_F(LinuxSideTest, ALinkOnTheWayIsRefusedAndNothingIsMadeWhereItLeads) {
   }
   EXPECT_TRUE(fs::is_empty(target));
   EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+}
+
+// A verified install whose configuration file has become a Linux link to a
+// system file: granting the file would grant what it leads to.
+TEST_F(LinuxSideTest, AListedOrConfigurationFileThatIsALinkIsRefused) {
+  const fs::path outside = dir_.path() / L"win.ini";
+  WriteFile(outside, "[fonts]\n");
+  for (const wchar_t* linked : {L"kelb2.toml", L"SDL2.dll"}) {
+    SCOPED_TRACE(WideToUtf8(linked));
+    Log() = {};
+    const fs::path folder = dir_.path() / (L"Kelb2PC-" + std::wstring(linked));
+    Lay(folder, GameInstall());
+    WriteFile(folder / kInstallMarkerName, MarkerFor(GameInstall()));
+    // The link leads to a copy of what was listed: only where it leads tells.
+    const fs::path target = dir_.path() / (std::wstring(linked) + L".ailleurs");
+    WriteFile(target, ReadFile(folder / linked));
+    fs::remove(folder / linked);
+    LinkOnLinuxSide(folder / linked, std::wstring(linked) == L"kelb2.toml" ? outside : target);
+    EXPECT_NE(GrantRefusal(folder), "");
+    EXPECT_EQ(Prepare(folder), kPrepareNotAFolder);
+    EXPECT_THAT(GrantedPaths(), ::testing::IsEmpty());
+  }
+  EXPECT_EQ(ReadFile(outside), "[fonts]\n");
 }
 
 // The folder just created is swapped for a link as soon as it appears, by a

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "builder/builder.h"
+#include "builder/staged_install.h"
+#include "builder/uninstall.h"
+#include "config/install_marker.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -160,6 +163,38 @@ TEST_F(DrawUiTest, StartNoticeShowsOnTheFirstPageOnly) {
   ui_.page = Page::Iso;
   harness_.Frame(ui_);
   EXPECT_FALSE(harness_.Shows(incomplete)) << "said again after leaving its page";
+}
+
+// An uninstall that a held file stopped: the next start opens on the
+// uninstall page, says why, and finishes it from there.
+TEST_F(DrawUiTest, AnUnfinishedUninstallIsFinishedFromTheFirstPage) {
+  RecordInstalledGame();
+  WriteFile(ui_.layout.game / L"kelb2_audio.dll", "MZ");
+  WriteFile(ui_.layout.game / kInstallMarkerName,
+            InstallMarkerText({{"kelb2.exe", 2, std::string(40, '0')}, {"kelb2_audio.dll", 2, std::string(40, '0')}}));
+  HANDLE held = CreateFileW((ui_.layout.game / L"kelb2_audio.dll").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_FALSE(builder::Uninstall(ui_.layout).done);
+  CloseHandle(held);
+
+  ui_.notice = builder::InstallNoticeAtStart(ui_.layout);
+  ui_.page = FirstPage(ui_.settings, ui_.layout);
+  ui_.notice_page = ui_.page;
+  EXPECT_EQ(ui_.page, Page::Uninstall);
+  harness_.Frame(ui_);
+  EXPECT_TRUE(harness_.Shows(ui_.notice)) << harness_.AllText();
+  EXPECT_EQ(harness_.FocusedLabel(), "Terminer la désinstallation");
+  ASSERT_TRUE(harness_.Click("Terminer la désinstallation", ui_));
+  for (int i = 0; i < 1000 && ui_.page == Page::Uninstall; ++i) {
+    Sleep(5);
+    harness_.Frame(ui_);
+  }
+  ASSERT_EQ(ui_.page, Page::Iso);
+  harness_.Frame(ui_);
+  EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
+  EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2_audio.dll"));
+  EXPECT_NE(FirstPage(ui_.settings, ui_.layout), Page::Uninstall);
 }
 
 TEST_F(DrawUiTest, WindowFollowsTheDisplaySize) {
