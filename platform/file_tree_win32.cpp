@@ -322,6 +322,18 @@ bool MoveName(const fs::path& from, const fs::path& to, std::error_code& ec) {
 
 bool CopyOverName(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
+  // A file another program holds (the running game) is said before anything
+  // is written beside it, as a copy into it would have said it.
+  Handle held(CreateFileW(Long(to).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (held.get() == INVALID_HANDLE_VALUE) {
+    held.release();
+    if (GetLastError() == ERROR_SHARING_VIOLATION) {
+      ec = LastError();
+      return false;
+    }
+  }
+  held.reset();
   const fs::path beside = to.parent_path() / (to.filename().native() + L".kelb2-nouveau");
   // What a killed copy left there goes first; a link there stays, and with
   // it nothing is copied (the copy would go through it).

@@ -65,16 +65,18 @@ void FinishUninstall(Ui& ui) {
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
-// Back where the user came from: the ready page while the game is whole (an
-// uninstall begun and stopped before any file went is called off), else the
-// disc page, as after an uninstall.
+// Back to the ready page. From an unfinished uninstall, only while the game
+// is whole (one stopped before any file went is then called off); with part
+// of the game gone, to the disc page, as after an uninstall.
 void LeaveUninstall(Ui& ui, const builder::UninstallPlan& plan) {
-  AskGameFacts(ui);
-  if (!ui.game_facts.installed) {
-    ui.page = Page::Iso;
-    return;
+  if (plan.unfinished) {
+    AskGameFacts(ui);
+    if (!ui.game_facts.installed) {
+      ui.page = Page::Iso;
+      return;
+    }
+    builder::ForgetUnfinishedUninstall(ui.layout);
   }
-  if (plan.unfinished) builder::ForgetUnfinishedUninstall(ui.layout);
   ui.page = Page::Home;
 }
 
