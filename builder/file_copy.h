@@ -24,7 +24,7 @@ bool MoveFileReplacing(const std::filesystem::path& from, const std::filesystem:
 
 // Copies the tree under `from` into `to`: creates the folders, replaces the
 // files that exist in both, and keeps the files that exist only in `to`.
-// Stops at the first error.
+// Stops at the first error, and at a folder of `to` that is a link.
 bool CopyTreeOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 }  // namespace builder

@@ -4,11 +4,11 @@
 #include <sstream>
 #include <utility>
 
+#include "builder/uninstall.h"
 #include "config/file_write.h"
 #include "config/install_marker.h"
 #include "config/kit.h"
 #include "config/text.h"
-#include "builder/uninstall.h"
 #include "disc/sha1.h"
 #include "platform/file_tree.h"
 
@@ -79,10 +79,8 @@ bool Exists(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ec));
 }
 
-// Whether the game folder has a name of its own to move aside. Under Wine a
-// Linux link there (a mod manager's) cannot be moved without moving what it
-// leads to: the new file is renamed over it instead, and an undo takes the
-// new file away without bringing the link back.
+// Whether the game folder has a name of its own there, to move aside or to
+// take away; a Linux link is never one (the swap does not start with one).
 bool HasNameToMoveAside(const fs::path& path) {
   const NameKind kind = ExamineName(path);
   return kind != NameKind::Missing && kind != NameKind::LinuxLink;
@@ -142,11 +140,14 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
   }
   std::vector<JournalEntry> journal;
   for (const SwapEntry& entry : entries) {
-    // A folder of that name is not a file the launcher put there.
-    std::error_code status_ec;
-    if (fs::is_directory(fs::symlink_status(folders.game / entry.name, status_ec))) {
+    // A folder of that name is not a file the launcher put there. Under
+    // Wine a Linux link (a mod manager's) can be neither moved aside nor
+    // put back without moving what it leads to: the swap would not be
+    // undoable, so it does not start.
+    const NameKind there = ExamineName(folders.game / entry.name);
+    if (there == NameKind::Folder || there == NameKind::LinuxLink) {
       result.failed_name = entry.name;
-      result.ec = std::make_error_code(std::errc::is_a_directory);
+      result.ec = there == NameKind::Folder ? std::make_error_code(std::errc::is_a_directory) : LinkLeftError();
       RemoveInstallLeftovers(folders);
       return result;
     }
@@ -229,11 +230,16 @@ InstallRecovery RecoverInterruptedInstall(const Layout& layout) {
 }
 
 std::string InstallNoticeAtStart(const Layout& layout) {
-  if (UninstallUnfinished(layout)) {
-    return "La désinstallation du jeu s'est arrêtée avant la fin : des fichiers du jeu sont encore dans " +
-           PathText(layout.game) + ". « Terminer la désinstallation » les retire.";
-  }
   InstallRecovery recovery = RecoverInterruptedInstall(layout);
+  if (UninstallUnfinished(layout)) {
+    const bool game_left = GameFilesPresent(layout) || Exists(layout.game / kInstallMarkerName);
+    std::string text = game_left ? "La désinstallation du jeu s'est arrêtée avant la fin : des fichiers du jeu sont "
+                                   "encore dans " + PathText(layout.game) + "."
+                                 : "La désinstallation du jeu s'est arrêtée avant la fin : des dossiers de la "
+                                   "construction restent dans " + PathText(layout.game) + ".";
+    text += " « Terminer la désinstallation » les retire.";
+    return recovery.notice.empty() ? text : recovery.notice + " " + text;
+  }
   if (!recovery.notice.empty()) return std::move(recovery.notice);
   if (GameFilesPresent(layout) && !GameInstalled(layout)) {
     return "L'installation du jeu est incomplète : relance la construction pour la réparer.";

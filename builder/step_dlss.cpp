@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "builder/builder.h"
+#include "platform/file_tree.h"
 #include "builder/dlss_files.h"
 #include "builder/file_copy.h"
 #include "builder/tool_env.h"
@@ -41,7 +42,12 @@ bool Builder::DownloadDlss() {
     SetDetail("Téléchargement de " + file.local_name + " depuis le dépôt de NVIDIA…", -1.0f);
     // Downloaded beside the destination, which only a verified file replaces.
     const fs::path part = layout.dlss_dir / Utf8ToWide(file.local_name + ".part");
-    fs::remove(part, ec);
+    // curl writes through whatever holds the name: only a name that is gone
+    // is downloaded into.
+    if (!RemoveName(part, ec)) {
+      Log("ERREUR : impossible de retirer " + PathText(part) + " : " + ErrorText(ec));
+      return false;
+    }
     const std::vector<std::wstring> args = {
         curl.wstring(), L"-L",        L"--fail", L"--retry",       L"3",
         L"--silent", L"--show-error", L"-o",     part.wstring(), Utf8ToWide(DlssFileUrl(file)),
@@ -50,7 +56,7 @@ bool Builder::DownloadDlss() {
 
     if (!VerifyPinnedFile(part, file, message)) {
       Log("ERREUR : " + message);
-      fs::remove(part, ec);
+      RemoveName(part, ec);
       return false;
     }
     if (!MoveFileReplacing(part, destination, ec)) {

@@ -92,6 +92,11 @@ bool IsSharingViolation(const std::error_code& ec) {
 // The run's error when the swap stopped; `unchanged` is said only when the
 // previous game is whole again.
 std::string SwapFailureText(const SwapResult& result, const std::string& unchanged) {
+  if (result.ec == LinkLeftError()) {
+    return WideToUtf8(result.failed_name) + " est, dans le dossier du jeu, un lien vers un fichier d'ailleurs (posé "
+           "par un gestionnaire de mods ?) : le lanceur ne le remplace pas, pour ne rien changer à ce qu'il désigne. "
+           "Retire ce lien, puis relance la construction." + unchanged;
+  }
   std::string text = "Impossible de remplacer " + WideToUtf8(result.failed_name) + " dans le dossier du jeu : " +
                      Sentence(ErrorText(result.ec));
   if (IsSharingViolation(result.ec)) text += " Le jeu ou un autre programme l'utilise : ferme-le et réessaie.";

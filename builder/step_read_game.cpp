@@ -8,6 +8,7 @@
 
 #include "builder/builder.h"
 #include "builder/file_copy.h"
+#include "config/file_write.h"
 
 namespace fs = std::filesystem;
 
@@ -44,12 +45,13 @@ bool Builder::ReadGame(const std::vector<std::uint8_t>& xex, const std::string& 
   const fs::path target = layout.build_project / L"assets" / L"default.xex";
   if (!HoldsExactly(target, xex)) {
     fs::create_directories(target.parent_path(), ec);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(xex.data()), static_cast<std::streamsize>(xex.size()));
-    // A write that only fails when the buffer is flushed (disk full) must not
-    // pass for success.
-    out.close();
-    if (!out) return FailRun("Impossible d'écrire " + PathText(target) + ".");
+    // Written beside and renamed over the name: a link left there (a disc
+    // file kept elsewhere) is replaced, never written through.
+    const std::string_view bytes(reinterpret_cast<const char*>(xex.data()), xex.size());
+    if (!WriteFileReplacing(target, bytes, ec)) {
+      NoteSystemError(ec);
+      return FailRun("Impossible d'écrire " + PathText(target) + ".");
+    }
   }
   Log("default.xex : " + std::to_string(xex.size()) + " octets, SHA-1 " + sha1);
 

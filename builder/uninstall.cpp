@@ -61,7 +61,11 @@ bool CacheIsOurs(const Layout& layout) {
 // the marker, the configuration, the build and the install's own folders.
 std::set<std::wstring> LauncherNames(const Layout& layout, const std::vector<InstalledFile>& files) {
   std::set<std::wstring> names;
-  for (const InstalledFile& file : files) names.insert(UpperForCompare(Utf8ToWide(file.name)));
+  for (const InstalledFile& file : files) {
+    // A repair killed in the middle leaves its copy beside the name.
+    names.insert(UpperForCompare(Utf8ToWide(file.name)));
+    names.insert(UpperForCompare(Utf8ToWide(file.name) + L".kelb2-nouveau"));
+  }
   const InstallFolders folders = MakeInstallFolders(layout);
   for (const fs::path& path : {fs::path(kInstallMarkerName), fs::path(kGameConfigName), layout.construction,
                                folders.staging, folders.backup}) {
@@ -188,6 +192,10 @@ std::string RemoveSteamEntries() {
   return "";
 }
 
+bool IsHeld(const std::error_code& ec) {
+  return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);  // sharing, lock
+}
+
 // Which programs to close, named when Windows can tell.
 std::string WhatToClose(const fs::path& path) {
   const std::vector<std::string> programs = ProgramsUsing(path);
@@ -208,7 +216,8 @@ bool RemoveListedFile(const fs::path& path, std::vector<fs::path>& links_left, s
     links_left.push_back(path);
     return true;
   }
-  message = "Impossible de supprimer " + PathText(path) + " : " + ErrorText(ec) + " " + WhatToClose(path) +
+  const std::string what_to_do = IsHeld(ec) ? WhatToClose(path) : "Règle ce problème";
+  message = "Impossible de supprimer " + PathText(path) + " : " + ErrorText(ec) + " " + what_to_do +
             ", puis clique sur « Terminer la désinstallation » ; le reste de l'installation est gardé pour ce "
             "nouvel essai.";
   return false;
@@ -262,7 +271,7 @@ std::string RemovalReason(const std::error_code& ec, const fs::path& where) {
     return "un lien y reste, " + PathText(where) + " : sous Wine, le supprimer supprimerait ce qu'il désigne";
   }
   if (ec == std::errc::filename_too_long) return "des dossiers y sont imbriqués trop profondément";
-  if (ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33)) {
+  if (IsHeld(ec)) {
     return PathText(where) + " est ouvert dans un autre programme : " + WhatToClose(where) +
            ", puis termine la désinstallation";
   }
@@ -272,7 +281,7 @@ std::string RemovalReason(const std::error_code& ec, const fs::path& where) {
 
 struct FoldersLeft {
   std::string text;        // "" when all went
-  bool may_retry = false;  // a held or refused file: a later try can finish
+  bool may_retry = false;  // a file another program held: a later try can finish
 };
 
 // The build folder (but the Microsoft libraries when they are kept, and the
@@ -291,7 +300,7 @@ FoldersLeft RemoveBuildFolders(const Layout& layout, bool keep_ms_libraries, boo
     fs::path where;
     if (RemoveTree(folder, ec, where)) continue;
     left.text += " " + PathText(folder) + " (" + RemovalReason(ec, where) + ")";
-    left.may_retry = left.may_retry || ec != LinkLeftError();
+    left.may_retry = left.may_retry || IsHeld(ec);
   }
   // A folder the launcher did not make keeps the user's files; emptied of
   // the build's, it goes.
@@ -411,7 +420,7 @@ UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices)
   }
   // Only an empty folder goes: the saves, a mod or a screenshot keep it.
   std::error_code ec;
-  if (fs::is_empty(layout.game, ec) && !ec) fs::remove(layout.game, ec);
+  if (fs::is_empty(layout.game, ec) && !ec) RemoveTree(layout.game, ec);
 
   result.complete = leftovers.empty();
   result.message = "Le jeu a été désinstallé." + leftovers;

@@ -22,7 +22,15 @@ struct Entry {
   std::wstring name;
   DWORD attributes = 0;
   std::uint64_t size = 0;
+  DWORD reparse_tag = 0;  // with FILE_ATTRIBUTE_REPARSE_POINT
 };
+
+// Only a name surrogate (junction, symbolic link) leads elsewhere; a cloud
+// file's placeholder or a deduplicated file is a reparse point too, and is
+// the file itself.
+bool LeadsElsewhere(const Entry& entry) {
+  return (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(entry.reparse_tag);
+}
 
 // What an entry of a folder is to the walk.
 enum class Kind {
@@ -62,7 +70,8 @@ bool ListFolder(const fs::path& folder, std::vector<Entry>& entries, std::error_
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    entries.push_back({name, data.dwFileAttributes, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow});
+    entries.push_back(
+        {name, data.dwFileAttributes, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow, data.dwReserved0});
   } while (FindNextFileW(find, &data));
   FindClose(find);
   return true;
@@ -90,7 +99,8 @@ bool SameName(const fs::path& a, const fs::path& b) {
 Kind KindOf(const fs::path& path, const Entry& entry, const fs::path& parent_final, fs::path& final_path) {
   // Wine marks some Linux links as reparse points, but removing one, even
   // opened as itself, removes what it leads to.
-  if (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return UnderWine() ? Kind::HiddenLink : Kind::Link;
+  if (UnderWine() && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Kind::HiddenLink;
+  if (LeadsElsewhere(entry)) return Kind::Link;
   const bool folder = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (!UnderWine()) return folder ? Kind::Folder : Kind::File;
   const std::optional<fs::path> found = FinalPath(path);
@@ -109,7 +119,9 @@ std::uint64_t FolderBytes(const fs::path& folder, const fs::path& final_path, in
     const fs::path path = folder / entry.name;
     if (!(entry.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       // A file's link leads to one file at most: not worth opening each file for.
-      if (!(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) total += entry.size;
+      if (!LeadsElsewhere(entry) && !(UnderWine() && (entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
+        total += entry.size;
+      }
       continue;
     }
     fs::path inner_final;
@@ -222,6 +234,14 @@ Start Examine(const fs::path& path) {
     start.error = {static_cast<int>(error), std::system_category()};
     return start;
   }
+  if ((start.entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !UnderWine()) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(Long(path).c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      start.entry.reparse_tag = data.dwReserved0;
+      FindClose(find);
+    }
+  }
   if (start.entry.name.empty() || path == path.root_path()) {
     start.error = std::make_error_code(std::errc::operation_not_permitted);  // a whole drive
     return start;
@@ -255,9 +275,20 @@ bool IsLinkOrJunction(const fs::path& path) {
 fs::path LongPathForm(const fs::path& path) {
   const std::wstring& text = path.native();
   if (text.rfind(L"\\\\?\\", 0) == 0 || text.rfind(L"\\\\.\\", 0) == 0 || !path.is_absolute()) return path;
-  // The long form is taken as it is written: no "/" and no "." or "..".
+  // The long form is taken as it is written: no "/", no "." or "..", and
+  // none of the final dots and spaces Windows drops from a plain path.
   fs::path normal = path.lexically_normal();
   normal.make_preferred();
+  std::wstring full(normal.native().size() + 1, L'\0');
+  DWORD length = GetFullPathNameW(normal.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(normal.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  if (length > 0 && length < full.size()) {
+    full.resize(length);
+    normal = fs::path(full);
+  }
   const std::wstring& clean = normal.native();
   if (clean.rfind(L"\\\\", 0) == 0) return fs::path(L"\\\\?\\UNC\\" + clean.substr(2));
   return fs::path(L"\\\\?\\" + clean);

@@ -65,17 +65,17 @@ void FinishUninstall(Ui& ui) {
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
 
-// Back to the ready page. From an unfinished uninstall, only while the game
-// is whole (one stopped before any file went is then called off); with part
-// of the game gone, to the disc page, as after an uninstall.
+// Back to the ready page. Leaving an unfinished uninstall calls it off (the
+// next start no longer opens on it); with part of the game gone, the disc
+// page comes next, as after an uninstall.
 void LeaveUninstall(Ui& ui, const builder::UninstallPlan& plan) {
   if (plan.unfinished) {
+    builder::ForgetUnfinishedUninstall(ui.layout);
     AskGameFacts(ui);
     if (!ui.game_facts.installed) {
       ui.page = Page::Iso;
       return;
     }
-    builder::ForgetUnfinishedUninstall(ui.layout);
   }
   ui.page = Page::Home;
 }

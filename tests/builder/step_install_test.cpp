@@ -305,36 +305,40 @@ TEST_F(StagedInstallTest, FailureAtAnyCopyOrRenameLeavesThePreviousGame) {
   }
 }
 
-// A mod manager's hard link and, under Wine, a Linux link in place of
-// installed files: a rebuild that fails, then one that succeeds, replace the
-// names only; what they share or lead to, outside the game folder, is never
-// moved aside, written or removed with the old game.
+// A mod manager's hard link in place of an installed file: a rebuild that
+// fails, then one that succeeds, replace the name only; the file it shares,
+// outside the game folder, keeps its bytes. Under Wine a Linux link can be
+// neither moved aside nor put back: a rebuild leaves it, and its target, as
+// they are and says what to do; once it is gone the rebuild goes through.
 TEST_F(StagedInstallTest, ARebuildReplacesLinkedFilesByNameOnly) {
   LinuxSide linux_side;
   const fs::path mods = dir_.path() / L"mods du gestionnaire";
   WriteFile(mods / L"engine.dll", "le moteur moddé");
   fs::remove(Installed(L"kelb2_engine.dll"));
   ASSERT_TRUE(CreateHardLinkW(Installed(L"kelb2_engine.dll").c_str(), (mods / L"engine.dll").c_str(), nullptr));
+  RefuseTheMarkersArrival();
+  EXPECT_FALSE(BuildWithFaults().succeeded);
+  EXPECT_EQ(ReadFile(mods / L"engine.dll"), "le moteur moddé");
+  EXPECT_EQ(ReadFile(Installed(L"kelb2_engine.dll")), "le moteur moddé") << "the failed rebuild put the link back";
+
   if (linux_side.available()) {
     WriteFile(mods / L"audio_mod.dll", "MZ le mod audio");
     fs::remove(Installed(L"kelb2_redist.dll"));
     ASSERT_TRUE(linux_side.Link(Installed(L"kelb2_redist.dll"), mods / L"audio_mod.dll"));
-  }
-  const auto outside_unchanged = [&] {
+    const BuildState refused = Build();
+    EXPECT_FALSE(refused.succeeded);
+    EXPECT_THAT(refused.error, StartsWith("kelb2_redist.dll est, dans le dossier du jeu, un lien"));
+    EXPECT_THAT(refused.error, EndsWith(" Le jeu installé avant est inchangé et reste jouable."));
+    EXPECT_EQ(ReadFile(mods / L"audio_mod.dll"), "MZ le mod audio");
     EXPECT_EQ(ReadFile(mods / L"engine.dll"), "le moteur moddé");
-    if (linux_side.available()) {
-      EXPECT_EQ(ReadFile(mods / L"audio_mod.dll"), "MZ le mod audio");
-    }
-  };
-
-  RefuseTheMarkersArrival();
-  EXPECT_FALSE(BuildWithFaults().succeeded);
-  outside_unchanged();
-  EXPECT_FALSE(fs::exists(builder::MakeInstallFolders(MakeTestLayout()).backup));
-
+    ASSERT_EQ(linux_side.Run("rm -f " + linux_side.Quoted(Installed(L"kelb2_redist.dll")) + "\n"), 0);
+  }
   const BuildState s = Build();
   ASSERT_TRUE(s.succeeded) << s.error;
-  outside_unchanged();
+  EXPECT_EQ(ReadFile(mods / L"engine.dll"), "le moteur moddé");
+  if (linux_side.available()) {
+    EXPECT_EQ(ReadFile(mods / L"audio_mod.dll"), "MZ le mod audio");
+  }
   EXPECT_THAT(ReadFile(Installed(L"kelb2_engine.dll")), EndsWith("version 2"));
   EXPECT_THAT(ReadFile(Installed(L"kelb2_redist.dll")), EndsWith("version 2"));
 }
