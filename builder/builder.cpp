@@ -218,6 +218,9 @@ void Builder::AdviseOnFailure() noexcept {
       context.error = state.error;
     }
     context.untested_disc = untested_disc;
+    context.out_of_memory = compile_out_of_memory;
+    context.jobs = compile_jobs;
+    context.memory_per_job_bytes = memory_per_job_mib << 20;
     context.folder = PathText(layout.game);
     context.space_needed = kGameSpaceNeededText;
     context.space_needed_bytes = kGameSpaceNeeded;

@@ -143,6 +143,9 @@ class Builder {
   bool DownloadMsLibraries();
   bool ConfigureProject();
   bool CompileProject();
+  // One "cmake --build" of the compile step with this many jobs; true when it
+  // succeeded.
+  bool RunCompile(int jobs);
   // Installs the game, writes its configuration, cleans up, records the
   // build in the settings and finishes the run.
   bool InstallGame(Settings& settings, const std::string& sha1);
@@ -180,6 +183,11 @@ class Builder {
   Layout layout;
   bool untested_disc = false;   // the run's disc is of a version nobody tested
   FailureFacts failure_facts;   // worker thread only; reset by every tool run
+  // Worker thread only: the compile's last job count and the kit's budget
+  // per job, and whether its failure was for memory (for the advice).
+  int compile_jobs = 0;
+  std::uint64_t memory_per_job_mib = 0;
+  bool compile_out_of_memory = false;
   InstallFileOps install_ops;  // the real copy and rename, except in tests
   std::thread worker;
 

@@ -103,6 +103,7 @@ FailureKind Classify(const FailureFacts& facts, const FailureContext& context) {
   const std::string output_and_error = output + Lower(context.error);
   if (DiskFull(facts, context, output_and_error)) return FailureKind::DiskFull;
   if (RefusedByAntivirus(facts, output_and_error)) return FailureKind::Antivirus;
+  if (context.compiling && context.out_of_memory) return FailureKind::OutOfMemory;
   if (!facts.program.empty() && !ExitCodeExplanation(facts.exit_code).empty()) return FailureKind::EndedByWindows;
   if (context.downloading && !facts.program.empty()) {
     const FailureKind kind = NetworkKind(facts, output);
@@ -184,6 +185,18 @@ FailureAdvice AdviseFailure(const FailureFacts& facts, const FailureContext& con
       advice.to_do = "Restaure le fichier depuis la quarantaine de l'antivirus et ajoute une exclusion pour le dossier "
                      "du jeu (" + context.folder + ") et celui du lanceur, puis clique sur « Réessayer ».";
       break;
+    case FailureKind::OutOfMemory: {
+      const int jobs = std::max(1, context.jobs);
+      advice.happened = jobs == 1 ? std::string("La compilation a manqué de mémoire, même avec une seule tâche à la "
+                                                "fois.")
+                                  : "La compilation a manqué de mémoire avec " + std::to_string(jobs) +
+                                        " tâches en parallèle.";
+      const std::uint64_t needed = static_cast<std::uint64_t>(jobs) * context.memory_per_job_bytes + (1536ull << 20);
+      advice.to_do = "Elle demande environ " + SpaceText(needed) + " de mémoire libre : ferme les autres programmes "
+                     "(navigateur, jeux, logiciels de discussion) ; sur un Steam Deck, quitte aussi les autres "
+                     "applications du mode Jeu. Puis clique sur « Réessayer ».";
+      break;
+    }
     case FailureKind::UntestedDisc:
       advice.happened = "Ton ISO n'est pas une version testée du jeu : c'est la cause probable de l'échec de la "
                         "recompilation.";

@@ -21,6 +21,7 @@ enum class FailureKind {
   EndedByWindows,    // a crash or another status code the system ended the tool with
   Antivirus,         // a program refused, or vanished since the kit was checked
   UntestedDisc,      // the compilation failed on a disc version nobody tested
+  OutOfMemory,       // the compilation ran out of memory, after its one retry with fewer jobs
 };
 
 // What the run knows of the last thing that failed.
@@ -39,6 +40,9 @@ struct FailureContext {
   bool downloading = false;  // the failing step fetches files from the internet
   bool compiling = false;    // the failing step recompiles and compiles the game
   bool untested_disc = false;
+  bool out_of_memory = false;              // the compile's failure was for memory (see jobs.h)
+  int jobs = 0;                            // the compile's last job count
+  std::uint64_t memory_per_job_bytes = 0;  // the kit's budget per job
   std::string folder;        // the game folder, as shown to the user
   std::string space_needed;  // what the build needs there ("6 Go")…
   std::uint64_t space_needed_bytes = 0;  // …and in bytes

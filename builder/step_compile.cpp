@@ -2,12 +2,17 @@
 // the working copy with the kit's Ninja and LLVM tools, pointed at the
 // downloaded Microsoft libraries, then builds kelb2.exe.
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "builder/builder.h"
 #include "builder/cmake_cache.h"
+#include "builder/jobs.h"
 #include "builder/tool_env.h"
 #include "platform/file_tree.h"
+#include "platform/machine.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +28,18 @@ std::wstring SystemRootText(const fs::path& msvc) {
   if (text.find(L' ') != std::wstring::npos) text = L"\"" + text + L"\"";
   return text;
 }
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool UnderWine() {
+  static const bool wine = !WineVersion().empty();
+  return wine;
+}
+
+std::string JobsText(int jobs) { return std::to_string(jobs) + (jobs > 1 ? " tâches" : " tâche"); }
 
 }  // namespace
 
@@ -77,6 +94,10 @@ bool Builder::ConfigureProject() {
       L"-DCMAKE_SHARED_LINKER_FLAGS=" + link_flags,
       L"-DCMAKE_MODULE_LINKER_FLAGS=" + link_flags,
       L"-DCMAKE_PREFIX_PATH=" + generic(layout.sdk),
+      // Links take the most memory of all: one at a time, whatever the
+      // compile's job count (a pool of Ninja's that CMake gives link steps).
+      L"-DCMAKE_JOB_POOLS=link=1",
+      L"-DCMAKE_JOB_POOL_LINK=link",
   };
   if (!RunTool(args, layout.build_project, false)) return EndFailedRun();
 
@@ -94,19 +115,46 @@ bool Builder::ConfigureProject() {
   return !CheckCancelled();
 }
 
+// As many jobs as the memory free now allows; a compile that runs out of
+// memory all the same starts again once with half of them (Ninja goes on
+// where it stopped: nothing compiled is compiled again). A stop is never
+// taken for a failure to mend.
 bool Builder::CompileProject() {
   SetStep(BuildStep::Compile, StepState::Running);
   SetDetail("Recompilation du code du jeu…", -1.0f);
 
+  const MachineForJobs machine = ReadMachineForJobs();
+  memory_per_job_mib = MemoryPerJobMiB(ReadText(layout.kit / L"VERSION.txt"));
+  compile_jobs = CompileJobs(machine.available_bytes, machine.processors, memory_per_job_mib);
+  compile_out_of_memory = false;
+  Log(CompileJobsLine(compile_jobs, machine.available_bytes, memory_per_job_mib));
+  bool retried = false;
+  while (!RunCompile(compile_jobs)) {
+    compile_out_of_memory = !cancel_requested && failure_facts.started &&
+                            RanOutOfMemory(failure_facts.output, failure_facts.exit_code, UnderWine());
+    if (!compile_out_of_memory || retried || compile_jobs == 1) return EndFailedRun();
+    retried = true;
+    compile_jobs = std::max(1, compile_jobs / 2);
+    const std::string again = "Mémoire insuffisante : reprise avec " + JobsText(compile_jobs);
+    Log(again);
+    ForgetError();
+    SetStep(BuildStep::Compile, StepState::Running);
+    SetDetail(again, -1.0f);
+  }
+
+  SetStep(BuildStep::Compile, StepState::Done);
+  return !CheckCancelled();
+}
+
+bool Builder::RunCompile(int jobs) {
   const std::vector<std::wstring> args = {
       (layout.cmake / L"bin" / L"cmake.exe").wstring(),
       L"--build",
       layout.objets.wstring(),
+      L"--parallel",
+      std::to_wstring(jobs),
   };
-  if (!RunTool(args, layout.build_project, true)) return EndFailedRun();
-
-  SetStep(BuildStep::Compile, StepState::Done);
-  return !CheckCancelled();
+  return RunTool(args, layout.build_project, true);
 }
 
 }  // namespace builder

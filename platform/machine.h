@@ -2,7 +2,9 @@
 // What a support report says about the machine: the Windows version, and
 // whether, and which, Wine runs the launcher.
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,13 @@ std::string WindowsVersionText();
 // Wine's version ("9.0") when the launcher runs under Wine or Proton; empty
 // on Windows.
 std::string WineVersion();
+
+// The physical memory free now, as Windows counts it (under Wine, Linux's
+// available memory); nothing when it cannot be read.
+std::optional<std::uint64_t> AvailableMemory();
+
+// The logical processors of every processor group; 0 when unknown.
+unsigned LogicalProcessors();
 
 // The name the user logged on with, UTF-8; empty when Windows does not say.
 std::string UserName();

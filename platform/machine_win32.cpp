@@ -104,3 +104,12 @@ std::filesystem::path WineHomeFolder() {
   if (home.rfind(L"\\??\\", 0) == 0) home.erase(0, 4);
   return home;
 }
+
+std::optional<std::uint64_t> AvailableMemory() {
+  MEMORYSTATUSEX status{};
+  status.dwLength = sizeof status;
+  if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
+  return status.ullAvailPhys;
+}
+
+unsigned LogicalProcessors() { return GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); }

@@ -73,6 +73,8 @@ std::string TomlEscaped(const fs::path& path) {
 
 TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
   UseReferenceKitCurl();
+  Steer(L"KELB2_TEST_AVAILABLE_MEMORY", L"65536");
+  Steer(L"KELB2_TEST_PROCESSORS", L"4");
   settings_.dlss = "yes";
   settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
   const Layout l = MakeTestLayout();
@@ -94,7 +96,8 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
             "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
             "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
             "-- Build files have been written to: " + PathText(l.objets),
-            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()),
+            "Compilation : 4 tâches en parallèle (64 Go disponibles, 2 Go par tâche)",
+            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()) + " --parallel 4",
             "Installé : 6 fichiers dans " + PathText(l.game)}));
   // Ninja's own counter on its link line.
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {

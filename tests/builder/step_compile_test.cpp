@@ -70,9 +70,13 @@ TEST_F(CompileTest, ConfiguresWithTheKitsToolsAndTheDownloadedLibraries) {
     EXPECT_EQ(value.ends_with(" -fuse-ld=lld"), std::string_view(flags).ends_with("LINKER_FLAGS")) << flags;
   }
 
+  // Links one at a time, whatever the compile's job count.
+  EXPECT_EQ(cached("CMAKE_JOB_POOLS"), "link=1");
+  EXPECT_EQ(cached("CMAKE_JOB_POOL_LINK"), "link");
+
   const std::string build_command = "> " + WideToUtf8((l.cmake / L"bin" / L"cmake.exe").wstring()) + " --build " +
-                                    WideToUtf8(l.objets.wstring());
-  EXPECT_TRUE(HasLine(s.log, build_command));
+                                    WideToUtf8(l.objets.wstring()) + " --parallel ";
+  EXPECT_THAT(s.log, Contains(StartsWith(build_command)));
   EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Done);
   EXPECT_EQ(Step(s, BuildStep::Compile), StepState::Done);
 }
@@ -238,6 +242,98 @@ TEST_F(CompileTest, CompilationShowsNinjasCountersAsProgress) {
   EXPECT_TRUE(std::any_of(s.log.begin(), s.log.end(), [](const std::string& line) {
     return line.starts_with('[') && line.ends_with("] Linking CXX executable bin/kelb2.exe");
   }));
+}
+
+// The job count follows the memory free and the kit's budget per job, and
+// the real Ninja never runs more of the compile's commands at once (each
+// stand-in compile notes how many run beside it).
+TEST_F(CompileTest, NoMoreCompileCommandsRunAtOnceThanTheMemoryAllows) {
+  const fs::path version = root_ / L"kit" / L"VERSION.txt";
+  WriteFile(version, ReadFile(version) + "MemoryPerJob: 3072\n");
+  Steer(L"KELB2_TEST_PROCESSORS", L"8");
+  const struct {
+    const wchar_t* available_mib;  // the reserve, then room for this many jobs of 3 Go, and a little more
+    const char* line;
+    const char* most;
+  } cases[] = {
+      {L"7780", "Compilation : 2 tâches en parallèle (7,5 Go disponibles, 3 Go par tâche)", "2"},
+      {L"4700", "Compilation : 1 tâche en parallèle (4,5 Go disponibles, 3 Go par tâche)", "1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const fs::path running = dir_.path() / (L"en cours " + std::wstring(c.available_mib));
+    Steer(L"KELB2_TEST_AVAILABLE_MEMORY", c.available_mib);
+    Steer(L"REFKIT_KAVRIT_PART", L"count=" + running.wstring());
+    fs::remove_all(MakeTestLayout().objets);
+    const BuildState s = Build();
+    ASSERT_TRUE(s.succeeded) << s.error;
+    EXPECT_TRUE(HasLine(LogFile(), c.line));
+    EXPECT_EQ(ReadFile(running / L"most.txt"), c.most);
+  }
+}
+
+// A compile that runs out of memory starts again once with half the jobs,
+// and Ninja goes on from there (here, the stand-in cmake fails its first
+// --build only).
+TEST_F(CompileTest, AnOutOfMemoryCompileIsRetriedOnceWithHalfTheJobs) {
+  UseStandInCmake();
+  Steer(L"KELB2_TEST_PROCESSORS", L"8");
+  Steer(L"KELB2_TEST_AVAILABLE_MEMORY", L"9828");  // four jobs of 2 Go
+  Steer(L"REFKIT_CMAKE_BUILD",
+        L"once=" + (dir_.path() / L"premier essai").wstring() + L";say=LLVM ERROR: out of memory;exit=1;else");
+  const BuildState s = Build();
+  ASSERT_TRUE(s.succeeded) << s.error;
+  const std::vector<std::string> log = LogFile();
+  const auto builds_with = [&](const char* jobs) {
+    return std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.starts_with("> ") && line.find(" --build ") != std::string::npos &&
+             line.ends_with(std::string(" --parallel ") + jobs);
+    });
+  };
+  EXPECT_EQ(builds_with("4"), 1);
+  EXPECT_EQ(builds_with("2"), 1);
+  EXPECT_TRUE(HasLine(log, "Mémoire insuffisante : reprise avec 2 tâches"));
+}
+
+// Failing for memory again after the retry: the advice says what the build
+// needs and what to close. Any other failure is not retried.
+TEST_F(CompileTest, OutOfMemoryAgainAfterTheRetryIsExplained) {
+  UseStandInCmake();
+  Steer(L"KELB2_TEST_PROCESSORS", L"8");
+  Steer(L"KELB2_TEST_AVAILABLE_MEMORY", L"5700");  // two jobs of 2 Go
+  Steer(L"REFKIT_CMAKE_BUILD", L"say=LLVM ERROR: out of memory;exit=1");
+  BuildState s = Build();
+  ASSERT_FALSE(s.succeeded);
+  EXPECT_EQ(CountLines(s.log, "Mémoire insuffisante : reprise avec 1 tâche"), 1u);
+  EXPECT_EQ(s.advice.kind, builder::FailureKind::OutOfMemory);
+  EXPECT_EQ(s.advice.happened, "La compilation a manqué de mémoire, même avec une seule tâche à la fois.");
+  EXPECT_THAT(s.advice.to_do, StartsWith("Elle demande environ 3,5 Go de mémoire libre : ferme les autres programmes"));
+
+  Steer(L"REFKIT_CMAKE_BUILD", L"say=part_4.cpp:12:3: error: use of undeclared identifier 'x';exit=1");
+  s = Build();
+  ASSERT_FALSE(s.succeeded);
+  EXPECT_EQ(CountLines(s.log, "Mémoire insuffisante : reprise avec 1 tâche"), 0u);
+  EXPECT_NE(s.advice.kind, builder::FailureKind::OutOfMemory);
+}
+
+// A stop during the retry is a stop: not retried, not advised.
+TEST_F(CompileTest, AStopDuringTheRetryEndsTheRun) {
+  UseStandInCmake();
+  Steer(L"KELB2_TEST_PROCESSORS", L"8");
+  Steer(L"KELB2_TEST_AVAILABLE_MEMORY", L"9828");
+  Steer(L"REFKIT_CMAKE_BUILD", L"once=" + (dir_.path() / L"premier essai").wstring() +
+                                   L";say=LLVM ERROR: out of memory;exit=1;else;sleep=30000");
+  Builder builder(MakeTestLayout());
+  builder.Start(check_, settings_);
+  ASSERT_TRUE(WaitFor(builder, [](const BuildState& s) { return s.detail == "Mémoire insuffisante : reprise avec 2 tâches"; }));
+  builder.cancel_requested = true;
+  const BuildState s = WaitUntilFinished(builder);
+  EXPECT_TRUE(s.cancelled);
+  EXPECT_EQ(s.advice.kind, builder::FailureKind::Unknown);
+  const std::vector<std::string> log = LogFile();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find(" --build ") != std::string::npos; }),
+            2);
 }
 
 // A first build with the real CMake and Ninja from folders whose names hold

@@ -26,6 +26,14 @@
 //                    reads from its start, or "handle=-" when it reads nothing
 //   crash            die of an access violation
 //   exit=N           stop here with exit code N (unsigned)
+//   once=PATH        the first run (PATH not there yet: made now) goes on up
+//                    to "else" and skips what follows it; later runs skip to
+//                    just after "else"
+//   count=FOLDER     one of the commands that run at once: while it sleeps
+//                    400 ms, FOLDER holds a file for it, and FOLDER\most.txt
+//                    the most ever seen there together
+// kavrit.exe --part FILE (the project's compile commands) is steered by
+// REFKIT_KAVRIT_PART, and makes FILE.
 // steam.exe stands in for the Steam client: "-shutdown" ends the process the
 // registry names as Steam's running one (the value "pid" of the key
 // HKCU\Software\Valve\Steam\ActiveProcess), as the real client closes
@@ -248,12 +256,50 @@ unsigned long long Work(unsigned long long rounds) {
   return x;
 }
 
+// The commands running at once, counted under a lock every copy shares.
+void CountRunning(const std::wstring& folder) {
+  HANDLE lock = CreateMutexW(nullptr, FALSE, L"Local\\refkit-count");
+  const std::wstring mine = Join(folder, L"running-" + std::to_wstring(GetCurrentProcessId()));
+  WaitForSingleObject(lock, INFINITE);
+  WriteWholeFile(mine, "");
+  unsigned long long running = 0;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(Join(folder, L"running-*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do ++running;
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+  }
+  std::string most;
+  ReadWholeFile(Join(folder, L"most.txt"), most);
+  if (running > std::strtoull(most.c_str(), nullptr, 10)) WriteWholeFile(Join(folder, L"most.txt"), std::to_string(running));
+  ReleaseMutex(lock);
+  Sleep(400);
+  WaitForSingleObject(lock, INFINITE);
+  DeleteFileW(mine.c_str());
+  ReleaseMutex(lock);
+  CloseHandle(lock);
+}
+
 void RunActions(const std::wstring& script, const std::vector<std::wstring>& args, Options& options) {
+  // "once": which side of "else" this run takes.
+  enum class Branch { All, First, Later } branch = Branch::All;
+  bool past_else = false;
   for (const std::wstring& action : Split(script, L';')) {
     const size_t equals = action.find(L'=');
     const std::wstring verb = action.substr(0, equals);
     const std::wstring value = equals == std::wstring::npos ? std::wstring() : action.substr(equals + 1);
-    if (verb == L"lines") {
+    if (verb == L"else") {
+      past_else = true;
+      continue;
+    }
+    if ((branch == Branch::First && past_else) || (branch == Branch::Later && !past_else)) continue;
+    if (verb == L"once") {
+      branch = Exists(value) ? Branch::Later : Branch::First;
+      if (branch == Branch::First) WriteWholeFile(value, "");
+    } else if (verb == L"count") {
+      CountRunning(value);
+    } else if (verb == L"lines") {
       PrintLines(Number(value));
     } else if (verb == L"say") {
       Out(Utf8(value) + "\n");
@@ -560,6 +606,11 @@ int Curl(const std::vector<std::wstring>& args) {
 // it, reads the executable and writes the "recompiled" source.
 
 int Kavrit(const std::vector<std::wstring>& args) {
+  if (args.size() == 3 && args[1] == L"--part") {
+    if (WriteWholeFile(args[2], "// objet (kit de référence)\n")) return 0;
+    Err("kavrit: cannot write " + Generic(args[2]) + "\n");
+    return 1;
+  }
   if (args.size() != 4 || args[1] != L"--recompile") {
     Out("kavrit 1.0 (kit de référence)\n");
     return 0;
@@ -605,8 +656,9 @@ int wmain(int argc, wchar_t** argv) {
 
   const std::wstring name = ProgramName();
   const bool cmake_build = name == L"cmake" && args.size() > 1 && args[1] == L"--build";
+  const bool part = name == L"kavrit" && args.size() > 1 && args[1] == L"--part";
   Options options;
-  RunActions(Env(SteeringVariable(cmake_build ? L"cmake_build" : name).c_str()), args, options);
+  RunActions(Env(SteeringVariable(cmake_build ? L"cmake_build" : part ? L"kavrit_part" : name).c_str()), args, options);
 
   if (name == L"cmake") {
     if (HasFlag(args, L"--version")) {
