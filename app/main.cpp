@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/frame_pacing.h"
+#include "app/frame_picture.h"
 #include "app/look.h"
 #include "app/startup_trace.h"
 #include "app/window.h"
@@ -74,11 +75,21 @@ double Seconds() {
 
 // Dispatches every waiting message; true when one of them may change what is
 // drawn. `quit` is set when WM_QUIT came.
+// The picture last presented (app/frame_picture.h); empty when the next frame
+// is presented whatever it shows: the window was exposed or shown again.
+std::optional<std::uint64_t> g_presented;
+// A frame that shows nothing new waits this long for input instead, as the
+// present it saves would have waited for the display.
+constexpr DWORD kUnchangedFrameWait = 16;
+
 bool DrainMessages(FramePacing& pacing, bool& quit) {
   bool any = false;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (ChangesWhatIsDrawn(pacing, msg.message, static_cast<std::int64_t>(msg.lParam))) any = true;
+    // Uncovered without a compositor, the window's content is gone: the next
+    // frame is presented even if it shows nothing new.
+    if (msg.message == WM_PAINT) g_presented.reset();
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
     if (msg.message == WM_QUIT) quit = true;
@@ -155,12 +166,20 @@ void PresentFrame() {
 
 void DrawFrame(Ui& ui) {
   BuildFrame(ui);
+  const ImDrawData& data = *ImGui::GetDrawData();
+  const std::uint64_t picture = PictureFingerprint(data);
+  if (!KELB2_ALWAYS_DRAW && g_presented == picture && !HasTextureWork(data)) {
+    WaitForMessage(kUnchangedFrameWait);
+    return;
+  }
   PresentFrame();
+  g_presented = picture;
 }
 
 // The window back after the game, drawn before it shows as at start-up.
 void ShowDrawn(Ui& ui, HWND hwnd) {
   if (ui.under_wine) ShowTransparent(hwnd, SW_SHOW);
+  g_presented.reset();
   DrawFrame(ui);
   WaitForGpu();
   if (ui.under_wine) {

@@ -5,9 +5,12 @@
 # recompiler stand-in kept busy), then on the page of a finished build and on
 # the ready page after it, each with the pointer away from the window
 # and resting inside it (Wine then sends the window a system timer every
-# 400 ms). Each figure is printed beside that of a copy built to draw every
-# refresh, as the frame loop did before it learned to wait for messages, and
-# measured in the same run. Targets: idle at most 3 %, building at most 15 %.
+# 400 ms), and moving slowly across it (a step of 3 pixels every 30 ms, over
+# the page's buttons and text). Each figure is printed beside that of a copy
+# built to draw and present every refresh, as the frame loop did before it
+# learned to wait for messages and to leave an unchanged picture alone, and
+# measured in the same run. Targets: idle at most 3 %, building and a moving
+# pointer at most 15 %.
 # The project's own CMake builds both (Release, cross) with the reference kit.
 # Not a test; CI does not run it.
 set -euo pipefail
@@ -102,13 +105,33 @@ pointer_inside() {
   sleep 2
 }
 
-# measure KEY: the share of the next SECONDS, pointer away then inside.
+# Back and forth across the window's middle, slowly, until killed.
+pointer_moving() {
+  local geometry WIDTH HEIGHT
+  geometry=$(xdotool getwindowgeometry --shell "$window")
+  eval "$(grep -E 'WIDTH|HEIGHT' <<<"$geometry")"
+  while :; do
+    for x in $(seq 20 3 $((WIDTH - 20))) $(seq $((WIDTH - 20)) -3 20); do
+      xdotool mousemove --window "$window" "$x" $((HEIGHT / 2 + (x % 90) - 45))
+      sleep 0.03
+    done
+  done
+}
+
+# measure KEY: the share of the next SECONDS, pointer away, resting inside,
+# then moving.
 measure() {
   pointer_away
   sleep 1
   result[$variant,$1,away]=$(share "$pid")
   pointer_inside
   result[$variant,$1,inside]=$(share "$pid")
+  pointer_moving &
+  local mover=$!
+  sleep 1
+  result[$variant,$1,moving]=$(share "$pid")
+  kill "$mover" 2>/dev/null || true
+  wait "$mover" 2>/dev/null || true
   pointer_away
 }
 
@@ -176,7 +199,7 @@ done
 echo "% d'un cœur sur $seconds s"
 printf '%-50s %10s %20s %8s\n' "" "lanceur" "dessin permanent" "rapport"
 for state in folders disc build built ready; do
-  for pointer in away inside; do
+  for pointer in away inside moving; do
     case $state in
       folders) label="page des dossiers" ;;
       disc) label="page du disque" ;;
@@ -184,7 +207,11 @@ for state in folders disc build built ready; do
       built) label="construction terminée" ;;
       ready) label="page d'accueil (jeu prêt)" ;;
     esac
-    if [[ $pointer == away ]]; then label+=", pointeur ailleurs"; else label+=", pointeur sur la fenêtre"; fi
+    case $pointer in
+      away) label+=", pointeur ailleurs" ;;
+      inside) label+=", pointeur sur la fenêtre" ;;
+      moving) label+=", pointeur qui s'y déplace" ;;
+    esac
     ours=${result[Kelb2Recomp,$state,$pointer]}
     ref=${result[Kelb2Recomp_always_draw,$state,$pointer]}
     ratio=$(awk -v a="$ours" -v b="$ref" 'BEGIN { if (b > 0) printf "%.3f", a / b; else print "-" }')

@@ -6,6 +6,7 @@
 // these.
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace builder {
@@ -16,10 +17,17 @@ namespace builder {
 // read-only destination, a missing source…).
 bool CopyFileOverwriting(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
-// Renames `from` to `to` on the same volume, replacing `to` in one step; the
-// names move, never what a link leads to (a Linux link at `from` under Wine
-// is refused). On false, `ec` holds the system's error code (fs::rename
-// loses it).
+// The same copy, made by the launcher itself through one reusable buffer,
+// which also gives the SHA-1 of the bytes it wrote (40 lower-case hexadecimal
+// digits): what an install records is what it wrote, without reading the
+// copy back.
+bool CopyFileHashing(const std::filesystem::path& from, const std::filesystem::path& to, std::string& sha1,
+                     std::error_code& ec);
+
+// Renames `from` to `to` on the same volume, replacing `to` in one step. For
+// names the caller has examined (ExamineName): on Windows a link moves
+// itself, but under Wine a Linux link at `from` would move what it leads to.
+// On false, `ec` holds the system's error code (fs::rename loses it).
 bool MoveFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& ec);
 
 // Copies the tree under `from` into `to`: creates the folders, replaces the

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "disc/sha1.h"
 #include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
@@ -29,8 +32,99 @@ bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_co
   return true;
 }
 
+namespace {
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using Handle = std::unique_ptr<void, HandleCloser>;
+
+Handle Open(const fs::path& path, DWORD access, DWORD sharing, DWORD disposition) {
+  HANDLE handle = CreateFileW(LongPathForm(path).c_str(), access, sharing, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  return Handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
+// One buffer for every copy of a thread, made once and never zeroed: a
+// buffer made for each file cost more than the copy (Wine touches each page
+// of it on every read).
+char* CopyBuffer(DWORD& size) {
+  constexpr DWORD kSize = 1u << 20;
+  thread_local const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kSize);
+  size = kSize;
+  return buffer.get();
+}
+
+// Copies `from` into the new file `to`, hashing what it writes.
+bool CopyNewFileHashing(const fs::path& from, const fs::path& to, std::string& sha1, std::error_code& ec) {
+  const Handle in = Open(from, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  if (!in) {
+    ec = LastError();
+    return false;
+  }
+  // CREATE_NEW: never through anything already at that name.
+  Handle out = Open(to, GENERIC_WRITE, 0, CREATE_NEW);
+  if (!out) {
+    ec = LastError();
+    return false;
+  }
+  DWORD size = 0;
+  char* buffer = CopyBuffer(size);
+  Sha1 hash;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in.get(), buffer, size, &got, nullptr)) {
+      ec = LastError();
+      break;
+    }
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(out.get(), buffer, got, &written, nullptr) || written != got) {
+      ec = LastError();
+      if (!ec) ec = std::make_error_code(std::errc::io_error);
+      break;
+    }
+    hash.Update(buffer, got);
+  }
+  out.reset();
+  if (ec) {
+    DeleteFileW(LongPathForm(to).c_str());
+    return false;
+  }
+  sha1 = HexDigest(hash.Final());
+  return true;
+}
+
+}  // namespace
+
+bool CopyFileHashing(const fs::path& from, const fs::path& to, std::string& sha1, std::error_code& ec) {
+  ec.clear();
+  sha1.clear();
+  if (ExamineName(to) == NameKind::Missing) return CopyNewFileHashing(from, to, sha1, ec);
+  // A name already there is replaced, never written into.
+  const fs::path beside = to.parent_path() / (to.filename().native() + L".kelb2-nouveau");
+  if (!RemoveName(beside, ec) || !CopyNewFileHashing(from, beside, sha1, ec)) return false;
+  if (MoveFileExW(LongPathForm(beside).c_str(), LongPathForm(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  ec = LastError();
+  DeleteFileW(LongPathForm(beside).c_str());
+  return false;
+}
+
 bool MoveFileReplacing(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  return MoveName(from, to, ec);
+  ec.clear();
+  // Write-through: the rename is on the disk when the call returns, so a power
+  // cut after it cannot bring the old name back.
+  if (MoveFileExW(LongPathForm(from).c_str(), LongPathForm(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  ec = LastError();
+  return false;
 }
 
 bool CopyTreeOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {

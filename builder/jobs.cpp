@@ -56,10 +56,21 @@ bool SaysOutOfMemory(const std::string& lower) {
                      [&](std::string_view status) { return lower.find(status) != std::string::npos; });
 }
 
+// Whether a command line runs the kit's compiler or linker, the programs that
+// take memory by the gigabyte.
+bool CompilesOrLinks(const std::string& command) {
+  const std::string lower = Lower(command);
+  for (std::string_view program : {"clang", "lld", "link.exe", "cl.exe"}) {
+    if (lower.find(program) != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Ninja's report of a failed command is "FAILED: <outputs>", the command
-// line, then what the command printed; a command Linux killed for memory
-// under Wine printed nothing before the next report or Ninja's summary.
-bool FailedSilently(const std::vector<std::string>& output) {
+// line, then what the command printed. A compiler or linker that Linux
+// killed for memory under Wine printed nothing before the next report or
+// Ninja's summary; they always say why they fail otherwise.
+bool CompilerFailedSilently(const std::vector<std::string>& output) {
   for (size_t i = 0; i < output.size(); ++i) {
     if (output[i].rfind("FAILED: ", 0) != 0) continue;
     const size_t command = i + 1;
@@ -67,7 +78,7 @@ bool FailedSilently(const std::vector<std::string>& output) {
     const bool silent = command < output.size() &&
                         (after == output.size() || output[after].rfind("ninja: ", 0) == 0 ||
                          output[after].rfind("FAILED: ", 0) == 0 || output[after].rfind("[", 0) == 0);
-    if (silent) return true;
+    if (silent && CompilesOrLinks(output[command])) return true;
   }
   return false;
 }
@@ -129,7 +140,7 @@ bool RanOutOfMemory(const std::vector<std::string>& output, std::uint32_t exit_c
   for (const std::string& line : output) {
     if (!QuotesSource(line) && SaysOutOfMemory(Lower(line))) return true;
   }
-  return under_wine && FailedSilently(output);
+  return under_wine && CompilerFailedSilently(output);
 }
 
 }  // namespace builder

@@ -48,8 +48,9 @@ MachineForJobs ReadMachineForJobs();
 // build's output and the exit code of what failed: the compilers' and the
 // linker's own words ("LLVM ERROR: out of memory", "std::bad_alloc", "Not
 // enough space"…), the status Windows ends a process with when its memory
-// runs out, and under Wine a command that Linux killed, which fails with no
-// word at all. Lines that quote the source being compiled never count.
+// runs out, and under Wine a compiler or linker that Linux killed, which
+// fails with no word at all. Lines that quote the source being compiled
+// never count.
 bool RanOutOfMemory(const std::vector<std::string>& output, std::uint32_t exit_code, bool under_wine);
 
 }  // namespace builder

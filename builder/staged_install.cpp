@@ -139,19 +139,20 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
     return result;
   }
   std::vector<JournalEntry> journal;
+  const FolderPlace game = PlaceFolder(folders.game);
   for (const SwapEntry& entry : entries) {
     // A folder of that name is not a file the launcher put there. Under
     // Wine a Linux link (a mod manager's) can be neither moved aside nor
     // put back without moving what it leads to: the swap would not be
     // undoable, so it does not start.
-    const NameKind there = ExamineName(folders.game / entry.name);
+    const NameKind there = ExamineNameIn(game, entry.name);
     if (there == NameKind::Folder || there == NameKind::LinuxLink) {
       result.failed_name = entry.name;
       result.ec = there == NameKind::Folder ? std::make_error_code(std::errc::is_a_directory) : LinkLeftError();
       RemoveInstallLeftovers(folders);
       return result;
     }
-    journal.push_back({entry.name, HasNameToMoveAside(folders.game / entry.name)});
+    journal.push_back({entry.name, there != NameKind::Missing});
   }
 
   std::error_code ec;

@@ -31,10 +31,13 @@ InstallFolders MakeInstallFolders(const Layout& layout);
 
 // The copy and the rename an install makes; tests put in ones that fail on
 // their N-th call, as a full disk or a file taken by another program would.
+// The copy gives the SHA-1 of the bytes it wrote.
 using FileFunction = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to,
                               std::error_code& ec);
+using HashingCopyFunction = bool (*)(const std::filesystem::path& from, const std::filesystem::path& to,
+                                     std::string& sha1, std::error_code& ec);
 struct InstallFileOps {
-  FileFunction copy = CopyFileOverwriting;
+  HashingCopyFunction copy = CopyFileHashing;
   FileFunction move = MoveFileReplacing;
 };
 

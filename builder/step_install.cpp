@@ -43,20 +43,17 @@ bool IsBuiltGameFile(const fs::directory_entry& entry) {
 bool IsRuntimeLibrary(const fs::directory_entry& entry) { return entry.path().extension().native() == L".dll"; }
 
 // Copies `from` into the staging folder under its own name, checks the copy's
-// size, and adds it to the marker's list.
+// size, and adds it to the marker's list with the SHA-1 of what the copy
+// wrote: each byte is read once and written once.
 bool StageFile(const fs::path& from, const fs::path& staging, const InstallFileOps& ops,
                std::vector<InstalledFile>& installed, std::error_code& ec) {
   const fs::path to = staging / from.filename();
-  if (!ops.copy(from, to, ec)) return false;
+  std::string sha1;
+  if (!ops.copy(from, to, sha1, ec)) return false;
   const std::uintmax_t size = fs::file_size(from, ec);
   if (ec) return false;
-  if (fs::file_size(to, ec) != size || ec) {
+  if (fs::file_size(to, ec) != size || ec || sha1.empty()) {
     if (!ec) ec = std::make_error_code(std::errc::io_error);
-    return false;
-  }
-  const std::string sha1 = FileSha1Hex(to);
-  if (sha1.empty()) {
-    ec = std::make_error_code(std::errc::io_error);
     return false;
   }
   installed.push_back({WideToUtf8(from.filename().native()), size, sha1});
@@ -242,7 +239,8 @@ std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const f
       const fs::path source = layout.dlss_dir / name;
       std::string message;
       if (file.blob_sha1.empty() || !VerifyPinnedFile(source, file, message)) continue;
-      if (install_ops.copy(source, folder / name, ec)) {
+      std::string sha1;
+      if (install_ops.copy(source, folder / name, sha1, ec)) {
         entries.push_back({name, true, true});
       } else {
         Log("ERREUR : copie impossible de " + file.local_name + " : " + ErrorText(ec));

@@ -21,10 +21,13 @@ namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-// The file's verdict against its marker line; its bytes counted as they are read.
-FileVerdict Check(const fs::path& file, const InstalledFile& expected, VerifyProgress& progress,
+// The file's verdict against its marker line; its bytes counted as they are
+// read into `buffer` (kChunk bytes, one for the whole check: a buffer made
+// and zeroed for every file cost more than reading the files).
+FileVerdict Check(const FolderPlace& game, const InstalledFile& expected, char* buffer, VerifyProgress& progress,
                   const std::atomic<bool>& cancel) {
-  switch (ExamineName(file)) {
+  const fs::path file = game.folder / Utf8ToWide(expected.name);
+  switch (ExamineNameIn(game, Utf8ToWide(expected.name))) {
     case NameKind::Missing: return FileVerdict::Missing;
     case NameKind::Link:
     case NameKind::LinuxLink:
@@ -40,12 +43,11 @@ FileVerdict Check(const fs::path& file, const InstalledFile& expected, VerifyPro
   if (size != expected.size) return FileVerdict::Modified;
   std::ifstream in(file, std::ios::binary);
   if (!in) return FileVerdict::Unreadable;
-  const auto buffer = std::make_unique<char[]>(kChunk);
   Sha1 sha1;
   while (!cancel) {
-    in.read(buffer.get(), static_cast<std::streamsize>(kChunk));
+    in.read(buffer, static_cast<std::streamsize>(kChunk));
     const std::streamsize got = in.gcount();
-    sha1.Update(buffer.get(), static_cast<std::size_t>(got));
+    sha1.Update(buffer, static_cast<std::size_t>(got));
     progress.bytes_done += static_cast<std::uint64_t>(got);
     if (!in) break;
   }
@@ -66,8 +68,10 @@ VerifyReport VerifyInstall(const Layout& layout, VerifyProgress& progress, const
   report.marker_read = ReadInstallMarker(layout.game, files);
   if (!report.marker_read) return report;
   progress.files_total = static_cast<int>(files.size());
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+  const FolderPlace game = PlaceFolder(layout.game);
   for (const InstalledFile& file : files) {
-    const FileVerdict verdict = Check(layout.game / Utf8ToWide(file.name), file, progress, cancel);
+    const FileVerdict verdict = Check(game, file, buffer.get(), progress, cancel);
     if (cancel) {
       report.cancelled = true;
       break;

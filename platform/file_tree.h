@@ -42,6 +42,17 @@ enum class NameKind {
 };
 NameKind ExamineName(const std::filesystem::path& path);
 
+// A folder whose names are examined one after the other: under Wine where it
+// really is, asked once rather than for every name.
+struct FolderPlace {
+  std::filesystem::path folder;
+  std::filesystem::path final_path;  // under Wine only
+  bool placed = false;               // false: it could not be told where it is
+};
+FolderPlace PlaceFolder(const std::filesystem::path& folder);
+// ExamineName of `name` in the placed folder; a file is opened once.
+NameKind ExamineNameIn(const FolderPlace& place, const std::filesystem::path& name);
+
 // What a link left under Wine fails with, in RemoveTree's and these helpers'
 // `ec`: the name stays, what it leads to is untouched.
 std::error_code LinkLeftError();

@@ -167,6 +167,33 @@ struct Failures {
   }
 };
 
+// Under Wine, a file of the walk opened once: where the handle leads tells a
+// Linux link (left, as Wine would delete its target), and the same handle
+// deletes the file. Opening it once more to check, then again to delete, cost
+// two milliseconds a file. False with `kind` HiddenLink for a link.
+bool RemoveCheckedFile(const fs::path& path, const Entry& entry, const fs::path& parent_final, Kind& kind) {
+  kind = Kind::File;
+  Handle handle(CreateFileW(Long(path).c_str(), DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    handle.release();
+    return false;
+  }
+  const std::optional<fs::path> found = FinalPathOf(handle.get());
+  if (!found || !SameName(*found, parent_final / entry.name)) {
+    kind = found ? Kind::HiddenLink : Kind::Unreadable;
+    return false;
+  }
+  if (entry.attributes & FILE_ATTRIBUTE_READONLY) {
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (entry.attributes & ~DWORD{FILE_ATTRIBUTE_READONLY}) | FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(handle.get(), FileBasicInfo, &basic, sizeof basic);
+  }
+  FILE_DISPOSITION_INFO remove{TRUE};
+  return SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove) != 0;
+}
+
 void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth, Failures& failures) {
   std::vector<Entry> entries;
   std::error_code list_ec;
@@ -180,6 +207,13 @@ void RemoveEntries(const fs::path& folder, const fs::path& final_path, int depth
   }
   for (const Entry& entry : entries) {
     const fs::path path = folder / entry.name;
+    const bool plain_file = !(entry.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    if (UnderWine() && plain_file) {
+      Kind kind = Kind::File;
+      if (RemoveCheckedFile(path, entry, final_path, kind)) continue;
+      failures.Note(kind == Kind::HiddenLink ? LinkLeftError() : LastError(), path);
+      continue;
+    }
     fs::path inner_final;
     switch (KindOf(path, entry, final_path, inner_final)) {
       case Kind::File:
@@ -295,6 +329,42 @@ fs::path LongPathForm(const fs::path& path) {
 }
 
 std::error_code LinkLeftError() { return std::make_error_code(std::errc::too_many_symbolic_link_levels); }
+
+FolderPlace PlaceFolder(const fs::path& folder) {
+  FolderPlace place{WithoutFinalSeparator(folder), {}, true};
+  if (!UnderWine()) return place;
+  const std::optional<fs::path> found = FinalPath(place.folder);
+  place.placed = found.has_value();
+  if (found) place.final_path = *found;
+  return place;
+}
+
+NameKind ExamineNameIn(const FolderPlace& place, const fs::path& name) {
+  if (!place.placed) return NameKind::Unreadable;
+  const fs::path path = place.folder / name;
+  const DWORD attributes = GetFileAttributesW(Long(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? NameKind::Missing : NameKind::Unreadable;
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) return ExamineName(path);
+  // A file: one open tells its other names and, under Wine, where it leads.
+  Handle handle(CreateFileW(Long(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (handle.get() == INVALID_HANDLE_VALUE) {
+    handle.release();
+    return NameKind::Unreadable;
+  }
+  if (UnderWine()) {
+    const std::optional<fs::path> found = FinalPathOf(handle.get());
+    if (!found) return NameKind::Unreadable;
+    if (!SameName(*found, place.final_path / name)) return NameKind::LinuxLink;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle.get(), &information)) return NameKind::Unreadable;
+  return information.nNumberOfLinks > 1 ? NameKind::SharedFile : NameKind::File;
+}
 
 NameKind ExamineName(const fs::path& given) {
   const fs::path path = WithoutFinalSeparator(given);

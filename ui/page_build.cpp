@@ -17,6 +17,14 @@
 
 namespace {
 
+// The spinner and the moving bar go in steps, three a second, the pace the
+// frame loop keeps while work runs: a picture that changed with every frame
+// would be rendered again at every step of a pointer moving over the window.
+double AnimationTime(double now) {
+  constexpr double kStep = 0.3;
+  return std::floor(now / kStep) * kStep;
+}
+
 using builder::StepState;
 
 const char* StepSuffix(int index, StepState state, bool dlss_only) {
@@ -131,7 +139,7 @@ void Progress(Ui& ui, const builder::BuildState& s, double now) {
   if (s.fraction >= 0.0f) activity += " (" + std::to_string(static_cast<int>(100.0f * s.fraction)) + " %)";
   ColoredText(kStepRunning, activity);
   const ImVec2 thin(-1.0f, 0.35f * ImGui::GetFontSize());
-  ImGui::ProgressBar(s.fraction >= 0.0f ? s.fraction : -0.4f * static_cast<float>(now), thin, "");
+  ImGui::ProgressBar(s.fraction >= 0.0f ? s.fraction : -0.4f * static_cast<float>(AnimationTime(now)), thin, "");
   // The tool's own last line, smaller; Ninja's "[3/12] text" leaves a blank before the text.
   const size_t start = s.detail.find_first_not_of(' ');
   if (start != std::string::npos) {
@@ -304,7 +312,7 @@ void LogFailure(const builder::BuildState& s) {
 
 void PageBuild(Ui& ui) {
   const builder::BuildState s = ui.builder->Snapshot();
-  const float t = static_cast<float>(ImGui::GetTime());
+  const float t = static_cast<float>(AnimationTime(ImGui::GetTime()));
 
   if (ui.dlss_only) {
     DlssOnlyHeading(ui, s);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "disc/sha1.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,29 @@ TEST_F(FileCopyTest, FileReplacesChangedContent) {
   WriteFile(To(L"a.txt"), "ancien");
   ASSERT_TRUE(CopyFileOverwriting(From(L"a.txt"), To(L"a.txt"), ec_)) << ec_.message();
   EXPECT_EQ(ReadFile(To(L"a.txt")), "nouveau contenu");
+}
+
+// The install's copy gives the SHA-1 of what it wrote, for files of several
+// buffers and for an empty one, and replaces a file already there by name: a
+// hard link's other name keeps its bytes.
+TEST_F(FileCopyTest, HashingCopyGivesTheSha1OfWhatItWroteAndReplacesByName) {
+  const std::string big(3 * 1048576 + 17, 'g');
+  WriteFile(From(L"kelb2.exe"), big);
+  WriteFile(From(L"vide.dll"), "");
+  WriteFile(dir_.path() / L"mods" / L"partagé.dll", "le mod");
+  fs::create_directories(To(L""));
+  ASSERT_TRUE(CreateHardLinkW(To(L"vide.dll").c_str(), (dir_.path() / L"mods" / L"partagé.dll").c_str(), nullptr));
+  std::string sha1;
+  ASSERT_TRUE(builder::CopyFileHashing(From(L"kelb2.exe"), To(L"kelb2.exe"), sha1, ec_)) << ec_.message();
+  EXPECT_EQ(ReadFile(To(L"kelb2.exe")), big);
+  EXPECT_EQ(sha1, Sha1Hex(std::vector<std::uint8_t>(big.begin(), big.end())));
+  ASSERT_TRUE(builder::CopyFileHashing(From(L"vide.dll"), To(L"vide.dll"), sha1, ec_)) << ec_.message();
+  EXPECT_EQ(sha1, "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_EQ(ReadFile(To(L"vide.dll")), "");
+  EXPECT_EQ(ReadFile(dir_.path() / L"mods" / L"partagé.dll"), "le mod");
+  EXPECT_FALSE(builder::CopyFileHashing(From(L"absent.dll"), To(L"absent.dll"), sha1, ec_));
+  EXPECT_TRUE(ec_);
+  EXPECT_FALSE(fs::exists(To(L"absent.dll")));
 }
 
 // The game still running holds its executable: the copy must say so.

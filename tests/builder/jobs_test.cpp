@@ -137,6 +137,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 "   40 |     throw std::bad_alloc(); // out of memory", "      |     ^~~~~"}),
                    1, false, false},
         MemoryCase{"SilentFailureOnWindows", FailedWith({}), 1, false, false},
+        // The recompiler failing without a word is no compiler killed for memory.
+        MemoryCase{"SilentRecompilerUnderWine",
+                   {"FAILED: recompiled/kelb2_recompiled.cpp", "C:\\kit\\sdk\\bin\\kavrit.exe --recompile default.xex out.cpp",
+                    "ninja: build stopped: subcommand failed."},
+                   1, true, false},
         MemoryCase{"AccessViolation", {}, 0xC0000005u, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -125,12 +125,12 @@ struct Fault {
 Fault fault;
 struct Killed {};
 
-bool FaultyCopy(const fs::path& from, const fs::path& to, std::error_code& ec) {
+bool FaultyCopy(const fs::path& from, const fs::path& to, std::string& sha1, std::error_code& ec) {
   if (++fault.copies == fault.copy_at) {
     ec.assign(ERROR_DISK_FULL, std::system_category());
     return false;
   }
-  return builder::CopyFileOverwriting(from, to, ec);
+  return builder::CopyFileHashing(from, to, sha1, ec);
 }
 
 bool FaultyMove(const fs::path& from, const fs::path& to, std::error_code& ec) {
@@ -373,9 +373,9 @@ TEST_F(StagedInstallTest, KillWhileStagingIsClearedAtTheNextStart) {
   fault.copy_at = 3;
   // A killed copy: the stand-in for the copy throws like the rename does.
   struct KillingCopy {
-    static bool Copy(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    static bool Copy(const fs::path& from, const fs::path& to, std::string& sha1, std::error_code& ec) {
       if (++fault.copies == fault.copy_at) throw Killed{};
-      return builder::CopyFileOverwriting(from, to, ec);
+      return builder::CopyFileHashing(from, to, sha1, ec);
     }
   };
   builder::Builder builder(l);
