@@ -73,8 +73,6 @@ double Seconds() {
   return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-// Dispatches every waiting message; true when one of them may change what is
-// drawn. `quit` is set when WM_QUIT came.
 // The picture last presented (app/frame_picture.h); empty when the next frame
 // is presented whatever it shows: the window was exposed or shown again.
 std::optional<std::uint64_t> g_presented;
@@ -82,6 +80,8 @@ std::optional<std::uint64_t> g_presented;
 // present it saves would have waited for the display.
 constexpr DWORD kUnchangedFrameWait = 16;
 
+// Dispatches every waiting message; true when one of them may change what is
+// drawn. `quit` is set when WM_QUIT came.
 bool DrainMessages(FramePacing& pacing, bool& quit) {
   bool any = false;
   MSG msg;

@@ -11,6 +11,10 @@
 
 namespace builder {
 
+// Whether a file operation failed because another program holds the file
+// (a sharing or lock violation): closing that program lets it through.
+bool IsSharingViolation(const std::error_code& ec);
+
 // Copies one file over `to`, replacing it: a file already there is replaced
 // by name (written beside, then renamed over it), never written into, and a
 // link there goes, not what it leads to. On false, `ec` says why (a locked or

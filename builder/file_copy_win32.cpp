@@ -11,6 +11,11 @@ namespace fs = std::filesystem;
 
 namespace builder {
 
+bool IsSharingViolation(const std::error_code& ec) {
+  return ec.category() == std::system_category() &&
+         (ec.value() == ERROR_SHARING_VIOLATION || ec.value() == ERROR_LOCK_VIOLATION);
+}
+
 bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_code& ec) {
   ec.clear();
   // Whatever holds the name (a hard link, a link, the user's file) is

@@ -82,10 +82,6 @@ std::string StageFolder(const fs::path& folder, bool (*wanted)(const fs::directo
   return "";
 }
 
-bool IsSharingViolation(const std::error_code& ec) {
-  return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);  // sharing, lock
-}
-
 // The run's error when the swap stopped; `unchanged` is said only when the
 // previous game is whole again.
 std::string SwapFailureText(const SwapResult& result, const std::string& unchanged) {

@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "builder/file_copy.h"
 #include "builder/staged_install.h"
 #include "config/install_marker.h"
 #include "config/file_write.h"
@@ -192,10 +193,6 @@ std::string RemoveSteamEntries() {
   return "";
 }
 
-bool IsHeld(const std::error_code& ec) {
-  return ec.category() == std::system_category() && (ec.value() == 32 || ec.value() == 33);  // sharing, lock
-}
-
 // Which programs to close, named when Windows can tell.
 std::string WhatToClose(const fs::path& path) {
   const std::vector<std::string> programs = ProgramsUsing(path);
@@ -216,7 +213,7 @@ bool RemoveListedFile(const fs::path& path, std::vector<fs::path>& links_left, s
     links_left.push_back(path);
     return true;
   }
-  const std::string what_to_do = IsHeld(ec) ? WhatToClose(path) : "Règle ce problème";
+  const std::string what_to_do = IsSharingViolation(ec) ? WhatToClose(path) : "Règle ce problème";
   message = "Impossible de supprimer " + PathText(path) + " : " + ErrorText(ec) + " " + what_to_do +
             ", puis clique sur « Terminer la désinstallation » ; le reste de l'installation est gardé pour ce "
             "nouvel essai.";
@@ -271,7 +268,7 @@ std::string RemovalReason(const std::error_code& ec, const fs::path& where) {
     return "un lien y reste, " + PathText(where) + " : sous Wine, le supprimer supprimerait ce qu'il désigne";
   }
   if (ec == std::errc::filename_too_long) return "des dossiers y sont imbriqués trop profondément";
-  if (IsHeld(ec)) {
+  if (IsSharingViolation(ec)) {
     return PathText(where) + " est ouvert dans un autre programme : " + WhatToClose(where) +
            ", puis termine la désinstallation";
   }
@@ -300,7 +297,7 @@ FoldersLeft RemoveBuildFolders(const Layout& layout, bool keep_ms_libraries, boo
     fs::path where;
     if (RemoveTree(folder, ec, where)) continue;
     left.text += " " + PathText(folder) + " (" + RemovalReason(ec, where) + ")";
-    left.may_retry = left.may_retry || IsHeld(ec);
+    left.may_retry = left.may_retry || IsSharingViolation(ec);
   }
   // A folder the launcher did not make keeps the user's files; emptied of
   // the build's, it goes.
