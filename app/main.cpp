@@ -205,6 +205,11 @@ bool StepAsideWhileGameRuns(Ui& ui, HWND hwnd, FramePacing& pacing) {
   if (quit) return false;
   // A start that asked to play meanwhile met the game running: answered.
   g_play_requested = false;
+  // The keys of the last minutes went to the game. The Return that pressed
+  // "JOUER" went down here and up there: still down for the library, it
+  // would swallow the next press.
+  ImGui::GetIO().ClearEventsQueue();
+  ImGui::GetIO().ClearInputKeys();
   ShowDrawn(ui, hwnd);
   pacing.last_message = Seconds();
   return true;

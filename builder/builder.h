@@ -19,6 +19,7 @@
 #include "builder/failure_advice.h"
 #include "builder/log_file.h"
 #include "builder/staged_install.h"
+#include "config/install_marker.h"
 #include "config/layout.h"
 #include "config/settings.h"
 #include "disc/iso_check.h"
@@ -162,7 +163,14 @@ class Builder {
   // With DLSS chosen, each verified download copied into `folder` (the game
   // folder or the staging folder), a failed copy logged and left out; without
   // it, each DLSS file the game folder holds, to be taken away. Optional entries.
-  std::vector<SwapEntry> PlaceDlssFiles(const Settings& settings, const std::filesystem::path& folder);
+  // Each file copied is added to `listed`, as the install marker lists it.
+  std::vector<SwapEntry> PlaceDlssFiles(const Settings& settings, const std::filesystem::path& folder,
+                                        std::vector<InstalledFile>& listed);
+  // The installed game's marker lists, of NVIDIA's files, those in `placed`.
+  void ListDlssFilesInPlace(const std::vector<InstalledFile>& placed);
+  // After a swap that left some files as they were: the marker stops listing
+  // a DLSS file it did not put in place.
+  void UnlistSkippedDlssFiles(const std::vector<SwapEntry>& swap, const SwapResult& result);
   // Logs what a finished swap left as it was and the files it took away;
   // returns how many of the game's files it put in place (its configuration
   // and the marker not counted).

@@ -167,6 +167,7 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
 
   const SwapResult result = SwapStagedFiles(folders, swap, install_ops);
   if (!result.succeeded) return FailRun(SwapFailureText(result, unchanged));
+  UnlistSkippedDlssFiles(swap, result);
   // A new game replaces whatever an unfinished uninstall meant to take away.
   ForgetUnfinishedUninstall(layout);
   const int installed = LogSwapOutcome(swap, result);
@@ -212,7 +213,7 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
 
   // DLSS files are optional: one that cannot be swapped stays as it was and
   // the rest of the game is still installed.
-  for (const SwapEntry& entry : PlaceDlssFiles(settings, folders.staging)) swap.push_back(entry);
+  for (const SwapEntry& entry : PlaceDlssFiles(settings, folders.staging, installed)) swap.push_back(entry);
 
   std::string message;
   if (!WriteGameConfig(layout, settings, folders.staging / kGameConfigName, message)) return message;
@@ -224,28 +225,55 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
   return "";
 }
 
-std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const fs::path& folder) {
+std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const fs::path& folder,
+                                               std::vector<InstalledFile>& listed) {
   std::vector<SwapEntry> entries;
   for (const PinnedFile& file : DlssFiles()) {
     const std::wstring name = Utf8ToWide(file.local_name);
+    // Only NVIDIA's own file goes next to the game, whatever lies in the
+    // download folder.
+    const fs::path source = layout.dlss_dir / name;
+    std::string message;
     std::error_code ec;
-    if (settings.dlss == "yes") {
-      // Only NVIDIA's own file goes next to the game, whatever lies in the
-      // download folder.
-      const fs::path source = layout.dlss_dir / name;
-      std::string message;
-      if (file.blob_sha1.empty() || !VerifyPinnedFile(source, file, message)) continue;
+    if (settings.dlss == "yes" && !file.blob_sha1.empty() && VerifyPinnedFile(source, file, message)) {
       std::string sha1;
       if (install_ops.copy(source, folder / name, sha1, ec)) {
         entries.push_back({name, true, true});
+        listed.push_back({file.local_name, file.size, sha1});
       } else {
         Log("ERREUR : copie impossible de " + file.local_name + " : " + ErrorText(ec));
       }
-    } else if (fs::exists(layout.game / name, ec)) {
+    } else if (ExamineName(layout.game / name) != NameKind::Missing) {
+      // Without DLSS, or without the download a failed step left out: the
+      // game goes without it, and so does the game folder.
       entries.push_back({name, false, true});
     }
   }
   return entries;
+}
+
+void Builder::ListDlssFilesInPlace(const std::vector<InstalledFile>& placed) {
+  std::vector<InstalledFile> files;
+  if (!ReadInstallMarker(layout.game, files)) return;
+  std::erase_if(files, [](const InstalledFile& f) { return IsDlssFile(f.name); });
+  files.insert(files.end(), placed.begin(), placed.end());
+  if (!WriteFileReplacing(layout.game / kInstallMarkerName, InstallMarkerText(files))) {
+    Log("ERREUR : impossible de mettre à jour " + PathText(layout.game / kInstallMarkerName) + ".");
+  }
+}
+
+void Builder::UnlistSkippedDlssFiles(const std::vector<SwapEntry>& swap, const SwapResult& result) {
+  // The marker was written before the swap: a DLSS file the swap had to leave
+  // as it was is not the one it lists.
+  std::vector<InstalledFile> files;
+  if (result.skipped.empty() || !ReadInstallMarker(layout.game, files)) return;
+  std::vector<InstalledFile> placed;
+  for (const InstalledFile& file : files) {
+    const std::wstring name = Utf8ToWide(file.name);
+    const bool staged = std::any_of(swap.begin(), swap.end(), [&](const SwapEntry& e) { return e.name == name && e.staged; });
+    if (IsDlssFile(file.name) && staged && !WasSkipped(result, name)) placed.push_back(file);
+  }
+  ListDlssFilesInPlace(placed);
 }
 
 int Builder::LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult& result) {
@@ -269,8 +297,9 @@ int Builder::LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult
 }
 
 int Builder::InstallDlssFiles(const Settings& settings) {
+  std::vector<InstalledFile> placed;
   int copied = 0;
-  for (const SwapEntry& entry : PlaceDlssFiles(settings, layout.game)) {
+  for (const SwapEntry& entry : PlaceDlssFiles(settings, layout.game, placed)) {
     std::error_code ec;
     if (entry.staged) {
       ++copied;
@@ -278,6 +307,7 @@ int Builder::InstallDlssFiles(const Settings& settings) {
       Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
     }
   }
+  ListDlssFilesInPlace(placed);
   return copied;
 }
 

@@ -8,6 +8,7 @@
 #include "builder/file_copy.h"
 #include "builder/staged_install.h"
 #include "config/install_marker.h"
+#include "config/kit.h"
 #include "config/text.h"
 #include "disc/sha1.h"
 #include "platform/file_tree.h"
@@ -82,6 +83,15 @@ VerifyReport VerifyInstall(const Layout& layout, VerifyProgress& progress, const
   return report;
 }
 
+namespace {
+
+// NVIDIA's files come from their verified download, not from the build.
+fs::path RepairSource(const Layout& layout, const fs::path& output, const std::string& name) {
+  return (IsDlssFile(name) ? layout.dlss_dir : output) / Utf8ToWide(name);
+}
+
+}  // namespace
+
 bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std::string& message) {
   std::vector<InstalledFile> files;
   fs::path output;
@@ -101,7 +111,7 @@ bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std
     if (verified.verdict == FileVerdict::Intact) continue;
     const auto it = std::find_if(files.begin(), files.end(), [&](const InstalledFile& f) { return f.name == verified.name; });
     if (it == files.end()) continue;
-    const fs::path source = output / Utf8ToWide(it->name);
+    const fs::path source = RepairSource(layout, output, it->name);
     std::error_code ec;
     if (fs::file_size(source, ec) != it->size || ec || FileSha1Hex(source) != it->sha1) {
       message = "Le dossier de construction n'a plus " + it->name + " tel qu'il a été installé : il faut reconstruire "
@@ -113,7 +123,7 @@ bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std
   for (const InstalledFile* file : bad) {
     std::error_code ec;
     const fs::path target = layout.game / Utf8ToWide(file->name);
-    if (!CopyFileOverwriting(output / Utf8ToWide(file->name), target, ec)) {
+    if (!CopyFileOverwriting(RepairSource(layout, output, file->name), target, ec)) {
       message = "Impossible de remettre " + PathText(target) + " : " + ErrorText(ec) +
                 " Ferme le jeu ou ce qui utilise ce fichier, puis réessaie.";
       return false;

@@ -1,5 +1,6 @@
 #include "config/kit.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -89,6 +90,8 @@ bool GameInstalled(const Layout& layout) {
   bool has_game = false;
   for (const InstalledFile& file : files) {
     std::error_code ec;
+    // A DLSS library changed by hand still leaves a game that runs.
+    if (IsDlssFile(file.name)) continue;
     if (fs::file_size(layout.game / Utf8ToWide(file.name), ec) != file.size || ec) return false;
     has_game = has_game || file.name == "kelb2.exe";
   }
@@ -107,4 +110,14 @@ bool GameFilesPresent(const Layout& layout) { return Present(layout.game / L"kel
 
 bool KitHasDlss(const Layout& layout) { return Present(layout.sdk / L"DLSS.txt"); }
 
-bool DlssInstalled(const Layout& layout) { return Present(layout.game / L"nvngx_dlss.dll"); }
+bool DlssInstalled(const Layout& layout) {
+  // The library is there as the launcher put it: one the user dropped in, or
+  // one a failed download left behind, is not an installed DLSS.
+  std::vector<InstalledFile> files;
+  if (!ReadInstallMarker(layout.game, files)) return false;
+  const auto dll = std::find_if(files.begin(), files.end(), [](const InstalledFile& f) { return f.name == "nvngx_dlss.dll"; });
+  std::error_code ec;
+  return dll != files.end() && fs::file_size(layout.game / L"nvngx_dlss.dll", ec) == dll->size && !ec;
+}
+
+bool IsDlssFile(std::string_view name) { return name == "nvngx_dlss.dll" || name == "nvngx_dlss_LICENSE.txt"; }

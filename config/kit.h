@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "config/layout.h"
 
@@ -24,4 +25,9 @@ bool GameFilesPresent(const Layout& layout);
 // The bytes of the files the install marker lists; 0 without a marker.
 std::uint64_t InstalledGameSize(const Layout& layout);
 bool KitHasDlss(const Layout& layout);
+// True when the install marker lists NVIDIA's library and it is there.
 bool DlssInstalled(const Layout& layout);
+
+// NVIDIA's two files beside the game: listed by the install with the game's
+// own, but the game runs without them.
+bool IsDlssFile(std::string_view name);

@@ -31,11 +31,9 @@ constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kFileSharing = FILE_SHARE_READ;
 
 constexpr const wchar_t* kBuildFolder = L"construction";
-// Written beside the listed files by the launcher itself: the game's settings
-// (rewritten at every start of the game) and NVIDIA's files, verified against
-// their pinned fingerprints when installed.
-constexpr std::array<const wchar_t*, 3> kUnlistedGameFiles = {L"kelb2.toml", L"nvngx_dlss.dll",
-                                                              L"nvngx_dlss_LICENSE.txt"};
+// Written beside the listed files by the launcher itself: the game's settings,
+// rewritten at every start of the game, and so never listed.
+constexpr const wchar_t* kUnlistedGameFile = L"kelb2.toml";
 
 constexpr const char* kNotLocal =
     "Seul un dossier sur un disque de cet ordinateur (avec une lettre de lecteur) peut être préparé : choisis-en un "
@@ -411,8 +409,7 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
     const auto match = std::find_if(listed.begin(), listed.end(), [&](const InstalledFile& file) {
       return SameName(Utf8ToWide(file.name), entry.name);
     });
-    const bool unlisted_game_file = std::any_of(kUnlistedGameFiles.begin(), kUnlistedGameFiles.end(),
-                                                [&](const wchar_t* name) { return SameName(name, entry.name); });
+    const bool unlisted_game_file = SameName(kUnlistedGameFile, entry.name);
     if (match == listed.end() && !unlisted_game_file) {
       why = Foreign(entry.name);
       return false;

@@ -33,8 +33,9 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
                          const std::atomic<bool>& cancel);
 
 // Starts args[0] with the whole list as its command line, in `working_dir`,
-// with its own window and the launcher's environment. True when the process
-// was created; it is neither waited for nor tracked.
+// with its own window (a console program runs without one) and the
+// launcher's environment. True when the process was created; it is neither
+// waited for nor tracked.
 bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);
 
 // A process started on its own that the launcher still follows (the game):

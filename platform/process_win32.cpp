@@ -261,27 +261,38 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
   return result;
 }
 
-bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir) {
-  FollowedProcess process;
-  if (!StartFollowedProcess(args, working_dir, process)) return false;
-  ReleaseProcess(process);
-  return true;
-}
+namespace {
 
-bool StartFollowedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
-                          FollowedProcess& followed) {
+bool StartProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, DWORD flags,
+                  FollowedProcess& followed) {
   // CreateProcessW may write into the command line, so it gets its own buffer.
   std::wstring command_line = QuoteCommandLine(args);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(),
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, working_dir.c_str(),
                       &startup, &process)) {
     return false;
   }
   CloseHandle(process.hThread);
   followed.handle = process.hProcess;
   return true;
+}
+
+}  // namespace
+
+bool StartDetachedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir) {
+  FollowedProcess process;
+  // A console program would open a console window that takes the keyboard
+  // from the launcher, and keeps it when it closes.
+  if (!StartProcess(args, working_dir, CREATE_NO_WINDOW, process)) return false;
+  ReleaseProcess(process);
+  return true;
+}
+
+bool StartFollowedProcess(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+                          FollowedProcess& followed) {
+  return StartProcess(args, working_dir, 0, followed);
 }
 
 bool ProcessEnded(const FollowedProcess& process, std::uint32_t milliseconds, std::uint32_t& exit_code) {

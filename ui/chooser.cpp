@@ -342,6 +342,7 @@ bool Row(const std::string& name, const std::string& detail, const std::string& 
   ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
   const bool pressed =
       ImGui::Selectable((name + "###ligne").c_str(), false, ImGuiSelectableFlags_None, ImVec2(0.0f, row_height));
+  NoteAction();
   ImGui::PopStyleColor();
   // The item's rectangle, which the library stretches over the spacing
   // around the row: what is drawn as the row when it is hovered or focused.

@@ -257,6 +257,7 @@ bool DetailsToggle(const char* label, bool open_first) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.0f, ImGui::GetStyle().FramePadding.y));
   const bool open = ImGui::TreeNodeEx(label, ImGuiTreeNodeFlags_NoTreePushOnOpen |
                                                  (open_first ? ImGuiTreeNodeFlags_DefaultOpen : ImGuiTreeNodeFlags_None));
+  NoteAction();
   ImGui::PopStyleVar();
   return open;
 }

@@ -24,6 +24,7 @@ void ShellNote(Ui& ui, const std::wstring& target) {
   const float copy_width = ImGui::CalcTextSize("Copier").x + 3.0f * ImGui::GetStyle().FramePadding.x;
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - copy_width, ImGui::GetFontSize() * 4.0f));
   ImGui::InputText("##cible", text.data(), text.size() + 1, ImGuiInputTextFlags_ReadOnly);
+  NoteAction();
   SameLineIfFits("Copier");
   if (PlainButton("Copier")) ImGui::SetClipboardText(text.c_str());
   ImGui::PopID();

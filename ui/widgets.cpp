@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "config/text.h"
 #include "imgui_internal.h"
@@ -26,6 +27,55 @@ void WrappedUnformatted(std::string_view text) { Unformatted(FrenchSpacing(text)
 // The frame in which a text field last had the focus.
 int g_text_field_frame = -1;
 
+// The actions the keyboard and pad can reach, in the order they were drawn:
+// this frame's, and the last one's.
+struct Action {
+  ImGuiID id = 0;
+  ImGuiWindow* window = nullptr;
+};
+std::vector<Action> g_actions;
+std::vector<Action> g_last_actions;
+
+const Action* DrawnThisFrame(ImGuiID id) {
+  for (const Action& a : g_actions) {
+    if (a.id == id) return &a;
+  }
+  return nullptr;
+}
+
+// Without this the library keeps the focus on an id nothing draws any more:
+// Tab and the arrows then go nowhere. Only an action drawn last frame counts
+// as gone; an item focused by its own page (the chooser's) is left alone.
+void RefocusVanishedAction(Ui& ui) {
+  ImGuiContext& g = *GImGui;
+  if (g.NavId == 0 || g.NavIdIsAlive || g.NavLayer != ImGuiNavLayer_Main || g.NavWindow == nullptr) return;
+  if (g.NavWindow->RootWindow != ImGui::GetCurrentWindow()->RootWindow) return;
+  auto it = std::find_if(g_last_actions.begin(), g_last_actions.end(),
+                         [&](const Action& a) { return a.id == g.NavId; });
+  if (it == g_last_actions.end() || DrawnThisFrame(g.NavId)) return;
+  for (++it; it != g_last_actions.end(); ++it) {
+    if (const Action* next = DrawnThisFrame(it->id)) {
+      ImGui::SetFocusID(next->id, next->window);
+      return;
+    }
+  }
+  ui.focus_pending = true;  // the page's first, as when it opened, from the next frame
+}
+
+void GiveFocusToFirstAction(Ui& ui) {
+  ui.focus_pending = false;
+  ImGuiContext& g = *GImGui;
+  const ImGuiID target = ui.focus_target != 0 ? ui.focus_target : g.NavInitResult.ID;
+  // Applied now rather than by the library on the next frame, so that the
+  // first key pressed on the page already acts on it.
+  g.NavInitRequest = false;
+  g.NavInitResult.ID = 0;
+  if (target == 0) return;
+  ImGui::SetFocusID(target, ImGui::GetCurrentWindow());
+  // The focused item shows its frame at once: a page opened by a key press or
+  // the pad must say where the next Return will land.
+  ImGui::SetNavCursorVisible(true);
+}
 
 }  // namespace
 
@@ -93,6 +143,7 @@ bool PrimaryButton(Ui& ui, const char* label, float width, bool enabled) {
   const float fitted = ImGui::CalcTextSize(label, nullptr, true).x + 2.0f * ImGui::GetStyle().FramePadding.x;
   if (std::max(width, fitted) > avail) width = avail;
   const bool clicked = ImGui::Button(label, ImVec2(width, 2.2f * ImGui::GetFontSize()));
+  NoteAction();
   ImGui::PopFont();
   ImGui::PopStyleColor(3);
   ImGui::EndDisabled();
@@ -103,9 +154,17 @@ bool PrimaryButton(Ui& ui, const char* label, float width, bool enabled) {
   return clicked;
 }
 
-bool SecondaryButton(const char* label) { return ImGui::Button(label, ImVec2(0.0f, 2.5f * ImGui::GetFontSize())); }
+bool SecondaryButton(const char* label) {
+  const bool clicked = ImGui::Button(label, ImVec2(0.0f, 2.5f * ImGui::GetFontSize()));
+  NoteAction();
+  return clicked;
+}
 
-bool PlainButton(const char* label) { return ImGui::Button(label); }
+bool PlainButton(const char* label) {
+  const bool clicked = ImGui::Button(label);
+  NoteAction();
+  return clicked;
+}
 
 bool SmallButton(const char* label) {
   // The library's small button has no vertical padding at all, which cuts
@@ -113,6 +172,7 @@ bool SmallButton(const char* label) {
   const ImGuiStyle& style = ImGui::GetStyle();
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.5f * style.FramePadding.x, 0.15f * ImGui::GetFontSize()));
   const bool clicked = ImGui::Button(label);
+  NoteAction();
   ImGui::PopStyleVar();
   return clicked;
 }
@@ -145,7 +205,9 @@ bool Checkbox(const char* label, bool* value) {
   const ImRect bb(pos, ImVec2(pos.x + text_x + text_size.x,
                               pos.y + std::max(box, text_size.y + 2.0f * style.FramePadding.y)));
   ImGui::ItemSize(bb, style.FramePadding.y);
-  if (!ImGui::ItemAdd(bb, id)) return false;
+  const bool shown = ImGui::ItemAdd(bb, id);
+  NoteAction();
+  if (!shown) return false;
 
   bool hovered = false;
   bool held = false;
@@ -209,24 +271,30 @@ void StartPageFocus(Ui& ui) {
 }
 
 void FinishPageFocus(Ui& ui) {
-  if (!ui.focus_pending) return;
-  ui.focus_pending = false;
-  ImGuiContext& g = *GImGui;
-  const ImGuiID target = ui.focus_target != 0 ? ui.focus_target : g.NavInitResult.ID;
-  // Applied now rather than by the library on the next frame, so that the
-  // first key pressed on the page already acts on it.
-  g.NavInitRequest = false;
-  g.NavInitResult.ID = 0;
-  if (target == 0) return;
-  ImGui::SetFocusID(target, ImGui::GetCurrentWindow());
-  // The focused item shows its frame at once: a page opened by a key press or
-  // the pad must say where the next Return will land.
-  ImGui::SetNavCursorVisible(true);
+  if (ui.focus_pending) {
+    GiveFocusToFirstAction(ui);
+  } else {
+    RefocusVanishedAction(ui);
+  }
+  g_last_actions.swap(g_actions);
+  g_actions.clear();
+}
+
+void NoteAction() {
+  const ImGuiContext& g = *GImGui;
+  const ImGuiLastItemData& item = g.LastItemData;
+  // A call that drew nothing (a window skipping its items) leaves the last
+  // item's data as they were.
+  if (item.ID == 0 || ImGui::GetCurrentWindow()->SkipItems) return;
+  if ((item.ItemFlags & ImGuiItemFlags_Disabled) != 0 || (item.ItemFlags & ImGuiItemFlags_NoNav) != 0) return;
+  if (!g_actions.empty() && g_actions.back().id == item.ID) return;
+  g_actions.push_back({item.ID, ImGui::GetCurrentWindow()});
 }
 
 ImGuiID FocusedItem() { return GImGui->NavId; }
 
 void NoteTextField() {
+  NoteAction();
   if (ImGui::IsItemFocused() || ImGui::IsItemActive()) g_text_field_frame = ImGui::GetFrameCount();
 }
 

@@ -73,8 +73,15 @@ bool BackKeyPressed();
 void StartPageFocus(Ui& ui);
 
 // Called by DrawUi once per frame after the page: a page without an enabled
-// primary button gives the focus to its first item that can take it.
+// primary button gives the focus to its first item that can take it, and
+// when the focused action went away (a button replaced by what it did), the
+// focus goes to the next action drawn after it, else to the page's first.
 void FinishPageFocus(Ui& ui);
+
+// Called right after an item the keyboard and pad can reach that is drawn
+// with the library's own call (the buttons and checkboxes here call it):
+// FinishPageFocus knows from it what comes after a vanished action.
+void NoteAction();
 
 // The item that has the keyboard and pad focus (an ImGuiID); 0 when none.
 ImGuiID FocusedItem();
@@ -84,7 +91,8 @@ ImGuiID FocusedItem();
 // whose text arrives as typed keys.
 void PadHints();
 
-// Called right after a text field: PadHints then knows when one has the focus.
+// Called right after a text field: PadHints then knows when one has the focus
+// (and FinishPageFocus that it is an action).
 void NoteTextField();
 
 // "12 min 05 s" under an hour, "2 h 02 min" from an hour on; the seconds are

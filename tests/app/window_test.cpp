@@ -309,6 +309,42 @@ TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
   EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
 }
 
+// The key that pressed "JOUER" goes up in the game's window. Back, the
+// launcher has the keyboard and takes the very next press: Return on "JOUER"
+// again, typed as a person does (to whatever window has the keyboard).
+TEST_F(LauncherWindow, TakesTheNextKeyOnceBack) {
+  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
+
+  Launcher launcher;
+  ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
+  HWND hwnd = launcher.WaitForWindow(60s);
+  ASSERT_NE(hwnd, nullptr);
+  std::this_thread::sleep_for(500ms);
+  PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
+  HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
+  ASSERT_NE(game, nullptr) << "the game did not start";
+  PostMessageW(game, WM_KEYUP, VK_RETURN, 0xC0000001);
+  std::this_thread::sleep_for(300ms);
+  PostMessageW(game, WM_CLOSE, 0, 0);
+  ASSERT_EQ(launcher.WaitForWindow(30s, 1ms), hwnd) << "the launcher did not come back";
+  for (int i = 0; i < 50 && GetForegroundWindow() != hwnd; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(GetForegroundWindow(), hwnd) << "back without the keyboard";
+  std::this_thread::sleep_for(500ms);
+
+  INPUT keys[2] = {};
+  keys[0].type = keys[1].type = INPUT_KEYBOARD;
+  keys[0].ki.wVk = keys[1].ki.wVk = VK_RETURN;
+  keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &keys[0], sizeof(INPUT));
+  std::this_thread::sleep_for(300ms);
+  SendInput(1, &keys[1], sizeof(INPUT));
+  game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
+  ASSERT_NE(game, nullptr) << "the first Return after the game was lost";
+  PostMessageW(game, WM_CLOSE, 0, 0);
+  ASSERT_EQ(launcher.WaitForWindow(30s), hwnd);
+  EXPECT_EQ(CloseLikeUser(launcher, hwnd), 0u);
+}
+
 // "--play", as Steam and the shortcuts start it: no window, and the
 // launcher lasts as long as the game, since Steam counts the game as running
 // for as long as the process it started. Meanwhile a launcher opened by hand

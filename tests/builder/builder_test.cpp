@@ -505,9 +505,12 @@ TEST_F(BuilderTest, GameExecutableThatCannotBeWrittenFailsTheFirstStep) {
 TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
   const Layout l = MakeTestLayout();
   fs::remove(l.ninja / L"ninja.exe");  // no kit check in this run
-  WriteInstalledGame(l.game);
+  WriteFile(l.game / L"kelb2.exe", "MZ");
   WriteFile(l.game / L"nvngx_dlss.dll", "MZ");
   WriteFile(l.game / L"nvngx_dlss_LICENSE.txt", "licence");
+  WriteFile(l.game / kInstallMarkerName, InstallMarkerText({{"kelb2.exe", 2, std::string(40, '0')},
+                                                            {"nvngx_dlss.dll", 2, std::string(40, '0')},
+                                                            {"nvngx_dlss_LICENSE.txt", 7, std::string(40, '0')}}));
   settings_.dlss = "no";
   settings_.iso = dir_.path() / L"kelb2.iso";
 
@@ -521,6 +524,10 @@ TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
   EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss.dll"));
   EXPECT_FALSE(fs::exists(l.game / L"nvngx_dlss_LICENSE.txt"));
   EXPECT_TRUE(fs::exists(l.game / L"kelb2.exe"));
+  std::vector<InstalledFile> listed;
+  ASSERT_TRUE(ReadInstallMarker(l.game, listed));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].name, "kelb2.exe");
   EXPECT_THAT(std::vector<std::string>(s.log.end() - 4, s.log.end()),
               ElementsAre("nvngx_dlss.dll retiré du dossier du jeu.",
                           "nvngx_dlss_LICENSE.txt retiré du dossier du jeu.",

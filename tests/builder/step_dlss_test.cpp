@@ -6,7 +6,12 @@
 
 #include "builder/builder_fixture.h"
 #include "builder/dlss_files.h"
+#include "builder/uninstall.h"
+#include "builder/verify_install.h"
+#include "config/install_marker.h"
+#include "config/kit.h"
 #include "platform/command_line.h"
+#include "support/installed_game.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +75,25 @@ class DlssTest : public BuilderTest {
                                                          Utf8ToWide(builder::DlssFileUrl(file))}));
   }
 
+  // The names the install marker of the game folder lists.
+  std::vector<std::string> Listed() const {
+    std::vector<InstalledFile> files;
+    ReadInstallMarker(MakeTestLayout().game, files);
+    std::vector<std::string> names;
+    for (const InstalledFile& f : files) names.push_back(f.name);
+    return names;
+  }
+
+  // An installed game whose marker lists the DLSS library too, as an
+  // install with DLSS leaves it.
+  void InstallGameWithDll(const std::string& dll) {
+    const fs::path game = MakeTestLayout().game;
+    WriteFile(game / L"kelb2.exe", "MZ");
+    WriteFile(game / Utf8ToWide(kDll), dll);
+    WriteFile(game / kInstallMarkerName,
+              InstallMarkerText({{"kelb2.exe", 2, std::string(40, '0')}, {kDll, dll.size(), std::string(40, '0')}}));
+  }
+
   BuildState RunDlssOnly() {
     Builder builder(MakeTestLayout());
     builder.StartDlssOnly(settings_);
@@ -83,6 +107,7 @@ size_t CurlRuns(const BuildState& s) {
 }
 
 TEST_F(DlssTest, DownloadsBothFilesVerifiesAndInstallsThem) {
+  WriteInstalledGame(MakeTestLayout().game);
   const BuildState s = RunDlssOnly();
 
   EXPECT_TRUE(s.succeeded) << s.error;
@@ -99,6 +124,35 @@ TEST_F(DlssTest, DownloadsBothFilesVerifiesAndInstallsThem) {
     EXPECT_EQ(ReadFile(Installed(file.local_name.c_str())), ReadFile(Served(file)));
     EXPECT_FALSE(fs::exists(Downloaded((file.local_name + ".part").c_str())));
   }
+  EXPECT_THAT(Listed(), ElementsAre("kelb2.exe", kDll, kLicence));
+  EXPECT_TRUE(DlssInstalled(MakeTestLayout()));
+}
+
+// Installed with the game, NVIDIA's files are the game's: checked by
+// "Vérifier l'installation", put back from their verified download, and
+// taken away by the uninstall.
+TEST_F(DlssTest, InstalledFilesAreVerifiedRepairedAndUninstalledWithTheGame) {
+  const Layout l = MakeTestLayout();
+  ASSERT_TRUE(Build().succeeded);
+  EXPECT_THAT(Listed(), ::testing::IsSupersetOf({kDll, kLicence}));
+  EXPECT_TRUE(DlssInstalled(l));
+
+  WriteFile(Installed(kDll), "MZ une autre version");
+  builder::VerifyProgress progress;
+  std::atomic<bool> cancel{false};
+  const builder::VerifyReport report = builder::VerifyInstall(l, progress, cancel);
+  const auto dll = std::find_if(report.files.begin(), report.files.end(),
+                                [](const builder::VerifiedFile& f) { return f.name == kDll; });
+  ASSERT_NE(dll, report.files.end());
+  EXPECT_EQ(dll->verdict, builder::FileVerdict::Modified);
+  EXPECT_FALSE(DlssInstalled(l));
+  std::string message;
+  ASSERT_TRUE(builder::RepairFromBuildOutput(l, report, message)) << message;
+  EXPECT_EQ(ReadFile(Installed(kDll)), ReadFile(Served(DlssFiles()[0])));
+
+  ASSERT_TRUE(builder::UninstallGame(l, message)) << message;
+  EXPECT_FALSE(fs::exists(Installed(kDll)));
+  EXPECT_FALSE(fs::exists(Installed(kLicence)));
 }
 
 // What is already in the download folder, and which files are fetched again.
@@ -161,6 +215,7 @@ TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
   const fs::path empty_server = dir_.path() / L"serveur vide";
   fs::create_directories(empty_server);
   Steer(L"REFKIT_CURL_ROOT", empty_server.wstring());
+  InstallGameWithDll("MZ la version d'avant");  // a rebuild
   const BuildState s = Build();
 
   EXPECT_TRUE(s.succeeded) << s.error;
@@ -174,7 +229,10 @@ TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
                               PathText(MakeTestLayout().builder_log) + ".",
                           kWithout));
   EXPECT_EQ(CurlRuns(s), 1u);  // the licence is not tried after the library failed
+  // Built without DLSS, as the step said: the library from before goes too.
   EXPECT_FALSE(fs::exists(Installed(kDll)));
+  EXPECT_FALSE(DlssInstalled(MakeTestLayout()));
+  EXPECT_THAT(Listed(), ::testing::Not(Contains(kDll)));
   EXPECT_EQ(s.log.back(), "Construction terminée.");
 }
 
@@ -270,7 +328,8 @@ TEST_F(DlssTest, FailedDlssOnlyRunRecordsWhatIsReallyInstalled) {
     SCOPED_TRACE(c.name);
     const Layout l = MakeTestLayout();
     fs::remove(Installed(kDll));
-    if (c.installed_before) WriteFile(Installed(kDll), "version installée avant");
+    WriteInstalledGame(l.game);
+    if (c.installed_before) InstallGameWithDll("version installée avant");
     SaveSettings(settings_, l.settings_file);  // dlss=yes, as the page saved it
     const fs::path server = OwnServer();
     fs::remove_all(server / L"NVIDIA");

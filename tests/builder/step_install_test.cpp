@@ -635,6 +635,15 @@ TEST_F(InstallTest, VerifiedDlssFileThatCannotBeCopiedIsLoggedAndTheBuildSucceed
             1);
   EXPECT_TRUE(HasLine(s.log, "Installé : 5 fichiers dans " + PathText(l.game)));
   EXPECT_EQ(ReadFile(Installed(L"nvngx_dlss_LICENSE.txt")), ReadFile(l.dlss_dir / L"nvngx_dlss_LICENSE.txt"));
+  // The marker lists what is there: the licence, not the library left as it was.
+  std::vector<InstalledFile> listed;
+  ASSERT_TRUE(ReadInstallMarker(l.game, listed));
+  const auto lists = [&](const char* name) {
+    return std::any_of(listed.begin(), listed.end(), [&](const InstalledFile& f) { return f.name == name; });
+  };
+  EXPECT_TRUE(lists("nvngx_dlss_LICENSE.txt"));
+  EXPECT_FALSE(lists("nvngx_dlss.dll"));
+  EXPECT_TRUE(GameInstalled(l));
 }
 
 }  // namespace

@@ -104,9 +104,15 @@ TEST_F(KitTest, PresenceTestsFollowTheirMarkerFiles) {
   EXPECT_FALSE(KitHasDlss(l));
   EXPECT_FALSE(DlssInstalled(l));
   WriteFile(l.sdk / L"DLSS.txt", "");
-  WriteFile(l.game / L"nvngx_dlss.dll", "");
   EXPECT_TRUE(KitHasDlss(l));
+  // The library counts once an install listed it, as it listed it.
+  WriteFile(l.game / L"nvngx_dlss.dll", "MZ");
+  EXPECT_FALSE(DlssInstalled(l));
+  WriteFile(l.game / kInstallMarkerName, InstallMarkerText({{"kelb2.exe", 2, std::string(40, '0')},
+                                                            {"nvngx_dlss.dll", 2, std::string(40, '0')}}));
   EXPECT_TRUE(DlssInstalled(l));
+  WriteFile(l.game / L"nvngx_dlss.dll", "MZ plus long");
+  EXPECT_FALSE(DlssInstalled(l));
 }
 
 // A kill in the middle of a copy leaves a kelb2.exe of the right name and

@@ -418,7 +418,7 @@ const std::vector<InstallFile>& GameInstall() {
       {L"SDL2.dll", "MZ une bibliothèque"},
       {L"gamecontrollerdb.txt", "manettes"},
       {L"kelb2.toml", "[title]\ngame_root = \"D:/Kelb 2.iso\"\n", false},
-      {L"nvngx_dlss.dll", "MZ dlss", false},
+      {L"nvngx_dlss.dll", "MZ dlss"},
   };
   return files;
 }
@@ -455,6 +455,7 @@ TEST_F(PrepareDirTest, ExistingFolderThatIsNotExactlyThisGamesInstallIsRefused) 
   std::vector<InstallFile> changed = GameInstall();
   changed[1].content = "MZ une autre bibliothèque";  // SDL2.dll replaced since, same listing
   std::vector<InstallFile> without_game(GameInstall().begin() + 1, GameInstall().end());
+  std::vector<InstallFile> without_dlss(GameInstall().begin(), GameInstall().end() - 1);
   const std::string marker = MarkerFor(GameInstall());
   const std::string service = "MZ le service d'un autre programme";
   const struct {
@@ -475,6 +476,9 @@ TEST_F(PrepareDirTest, ExistingFolderThatIsNotExactlyThisGamesInstallIsRefused) 
       {"MarkerCutShort", GameInstall(), marker.substr(0, marker.size() - 1)},
       {"MarkerOnly", {}, InstallMarkerText({})},
       {"AnotherProgramsFolderBesideTheGame", GameInstall(), marker},
+      // NVIDIA's library is listed like the game's own: an unlisted one is
+      // anybody's.
+      {"UnlistedDlssLibrary", GameInstall(), MarkerFor(without_dlss)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

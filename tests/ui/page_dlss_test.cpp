@@ -52,7 +52,12 @@ class ConsentPageTest : public PageTest {
   void InstallDlss() {
     RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
     WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
-    for (const wchar_t* file : {L"nvngx_dlss.dll", L"nvngx_dlss_LICENSE.txt"}) WriteFile(ui_.layout.game / file, "");
+    std::vector<InstalledFile> listed = {{"kelb2.exe", 2, std::string(40, '0')}};
+    for (const char* file : {"nvngx_dlss.dll", "nvngx_dlss_LICENSE.txt"}) {
+      WriteFile(ui_.layout.game / file, "");
+      listed.push_back({file, 0, std::string(40, '0')});
+    }
+    WriteFile(ui_.layout.game / kInstallMarkerName, InstallMarkerText(listed));
   }
 
   std::string SavedDlss() const { return LoadSettings(ui_.layout.settings_file).dlss; }

@@ -86,6 +86,11 @@ class PageTest : public ::testing::Test {
 
   void Frame() { harness_.Frame(ui_); }
   bool Click(const char* label) { return harness_.Click(label, ui_); }
+  // Reaches the widget with Tab and presses Return on it, as one does
+  // without a mouse; true when the press activated it.
+  bool PressOn(const char* label) {
+    return harness_.MoveFocusTo(label, ImGuiKey_Tab, ui_, 30) && harness_.Press(ImGuiKey_Enter, ui_) == label;
+  }
 
   // Draws until the disc page has collected the check; false after 30 s.
   bool FramesUntilCollected() {

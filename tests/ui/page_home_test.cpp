@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "builder/uninstall.h"
+#include "config/install_marker.h"
 #include "config/kit.h"
+#include "disc/sha1.h"
 #include "config/known_folders.h"
 #include "platform/shortcuts.h"
 #include "fakes/minimal_kit.h"
@@ -34,6 +36,15 @@ class PageHomeTest : public PageTest {
     PageTest::SetUp();
     RecordInstalledGame(ReferenceDisc());
     ui_.page = Page::Home;
+  }
+
+  // NVIDIA's library beside the game; `listed`: as an install with DLSS
+  // leaves it, in the marker with the game's files.
+  void PutDll(bool listed) {
+    WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "MZ");
+    std::vector<InstalledFile> files = {{"kelb2.exe", 2, std::string(40, '0')}};
+    if (listed) files.push_back({"nvngx_dlss.dll", 2, std::string(40, '0')});
+    WriteFile(ui_.layout.game / kInstallMarkerName, InstallMarkerText(files));
   }
 
   // The next frame opens the ready page again, as coming back from another page does.
@@ -110,17 +121,20 @@ TEST_F(PageHomeTest, DlssLineOnlyWhenTheKitOffersIt) {
     bool offered;
     bool installed;
     const char* line;
+    bool dropped_in = false;  // a library beside the game that no install put there
   } cases[] = {
       {"not in the kit", false, true, nullptr},
       {"offered, not installed", true, false, "NVIDIA DLSS : non installé"},
       {"offered and installed", true, true, "NVIDIA DLSS : installé"},
+      {"a library no install put there", true, false, "NVIDIA DLSS : non installé", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(ui_.layout.sdk / L"DLSS.txt");
+    WriteInstalledGame(ui_.layout.game);
     fs::remove(ui_.layout.game / L"nvngx_dlss.dll");
     if (c.offered) WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
-    if (c.installed) WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "");
+    if (c.installed || c.dropped_in) PutDll(c.installed);
     LeaveThePage();
     Frame();
     EXPECT_EQ(harness_.Find("NVIDIA DLSS…") != nullptr, c.offered);
@@ -143,7 +157,7 @@ TEST_F(PageHomeTest, DlssLineIsAskedWhenThePageOpensNotOnEveryFrame) {
   WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
   Frame();
   ASSERT_TRUE(harness_.Shows("NVIDIA DLSS : non installé")) << harness_.AllText();
-  WriteFile(ui_.layout.game / L"nvngx_dlss.dll", "");
+  PutDll(true);
   Frame();
   Frame();
   EXPECT_TRUE(harness_.Shows("NVIDIA DLSS : non installé")) << harness_.AllText();
@@ -359,12 +373,35 @@ TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
   EXPECT_TRUE(harness_.Shows("0 fichier intact, 1 modifié, 0 manquant.")) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows("• kelb2.exe : modifié")) << harness_.AllText();
   EXPECT_EQ(harness_.FocusedLabel(), "Réparer");
-  ASSERT_TRUE(Click("Réparer"));
+  ASSERT_TRUE(PressOn("Réparer"));
   EXPECT_EQ(ui_.status.text, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
   Frame();
   ASSERT_TRUE(Click("Reconstruire le jeu"));
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
+}
+
+// A repair that works checks again at once: "Réparer" goes with the report,
+// and the keyboard goes on from what followed it.
+TEST_F(PageHomeTest, ARepairThatWorksLeavesTheKeyboardOnTheNextAction) {
+  const std::string built = "MZ construit";
+  WriteFile(ui_.layout.objets / L"sortie" / L"kelb2.exe", built);
+  WriteFile(ui_.layout.game / kInstallMarkerName,
+            InstallMarkerText({{"kelb2.exe", built.size(),
+                                Sha1Hex({reinterpret_cast<const std::uint8_t*>(built.data()), built.size()})}}));
+  ui_.page = Page::Verify;
+  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Frame();
+  }
+  Frame();
+  Frame();
+  ASSERT_EQ(harness_.FocusedLabel(), "Réparer") << harness_.AllText();
+  harness_.Press(ImGuiKey_Enter, ui_);
+  EXPECT_EQ(ui_.status.text, "1 fichier remis depuis le dossier de construction.");
+  Frame();
+  // While the check runs, as once it has ended, the page's one way on.
+  EXPECT_EQ(harness_.FocusedLabel(), "Retour");
 }
 
 // "Créer les raccourcis": one on the desktop and one in the Start menu that
@@ -439,14 +476,18 @@ TEST_F(PageHomeTest, UnderWineShortcutsAreMadeOnlyOnceTheUserKnowsWhatTheyBecome
   const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
   fs::create_directories(desktop.parent_path());
   ui_.under_wine = true;
+  WriteFile(ui_.layout.sdk / L"DLSS.txt", "");  // an action after the button
   Frame();
   ASSERT_TRUE(Click("Créer les raccourcis…"));
   Frame();
   EXPECT_TRUE(harness_.Shows("qui ne marchera plus si le préfixe Wine est déplacé")) << harness_.AllText();
   EXPECT_FALSE(fs::exists(desktop));
-  ASSERT_TRUE(Click("Créer les raccourcis quand même"));
+  ASSERT_TRUE(PressOn("Créer les raccourcis quand même"));
   EXPECT_TRUE(fs::exists(desktop));
   EXPECT_TRUE(ui_.status.text.starts_with("Raccourci")) << ui_.status.text;
+  // The button gave way to the line: the keyboard goes on from the next action.
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "NVIDIA DLSS…");
 }
 
 }  // namespace

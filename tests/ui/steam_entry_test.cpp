@@ -209,7 +209,11 @@ TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
   EXPECT_FALSE(harness_.Shows("Steam est ouvert"));
   ASSERT_TRUE(Click("Ajouter à Steam"));
   Frame();
-  ASSERT_TRUE(Click("Fermer Steam et ajouter"));
+  // By keyboard: the button goes with the question, and the keyboard
+  // goes on from the next action.
+  ASSERT_TRUE(PressOn("Fermer Steam et ajouter"));
+  Frame();
+  EXPECT_EQ(harness_.FocusedLabel(), "JOUER");  // nothing after it: the page's first
   for (int i = 0; i < 2000 && ui_.steam_closing.valid(); ++i) {
     Sleep(5);
     Frame();
@@ -219,6 +223,10 @@ TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
   EXPECT_TRUE(HasOurEntry(ReadFile(Shortcuts(L"11111"))));
   Frame();
   EXPECT_TRUE(harness_.Shows("Relancer Steam")) << harness_.AllText();
+  ASSERT_TRUE(PressOn("Relancer Steam"));
+  Frame();
+  EXPECT_FALSE(harness_.Shows("Relancer Steam"));
+  EXPECT_EQ(harness_.FocusedLabel(), "JOUER");
 }
 
 // Steam may take its time to close. Meanwhile the page says so, and nothing
