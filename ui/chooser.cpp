@@ -508,32 +508,6 @@ void DrawChooser(Ui& ui) {
   ColoredText(kSecondaryText, hint);
 }
 
-std::string FormatSize(std::uint64_t bytes) {
-  char text[40] = "";
-  if (bytes < 1024) {
-    std::snprintf(text, sizeof text, "%llu octet%s", static_cast<unsigned long long>(bytes), bytes > 1 ? "s" : "");
-    return text;
-  }
-  const std::uint64_t kibibytes = (bytes + 512) / 1024;
-  if (kibibytes < 1024) {
-    std::snprintf(text, sizeof text, "%llu Ko", static_cast<unsigned long long>(kibibytes));
-    return text;
-  }
-  // Tenths in integers, as FormatGigabytes counts them: no locale, no "1024,0".
-  const char* const units[] = {"Mo", "Go", "To", "Po"};
-  std::uint64_t unit = std::uint64_t{1} << 20;
-  for (const char* name : units) {
-    const std::uint64_t tenths = (bytes / (unit / 1024) * 10 + 512) / 1024;
-    if (tenths < 10240 || name == units[3]) {
-      std::snprintf(text, sizeof text, "%llu,%llu %s", static_cast<unsigned long long>(tenths / 10),
-                    static_cast<unsigned long long>(tenths % 10), name);
-      return text;
-    }
-    unit <<= 10;
-  }
-  return text;
-}
-
 std::string FormatDate(const LocalTime& time) {
   if (time.year == 0) return {};
   char text[32];

@@ -50,9 +50,6 @@ void OpenChooser(Ui& ui, ChooserTarget target);
 // The chooser in place of the page, while Ui::chooser is open.
 void DrawChooser(Ui& ui);
 
-// "0 octet", "17 octets", "512 Ko", "12,3 Mo", "7,3 Go": binary units, one
-// decimal from the megabyte on, written the French way.
-std::string FormatSize(std::uint64_t bytes);
 
 // "05/03/2024 14:07"; empty when the listing had no date.
 std::string FormatDate(const LocalTime& time);

@@ -1,7 +1,9 @@
 // "Désinstaller le jeu": what goes and what stays, with their sizes, before
 // anything is removed; afterwards the launcher is back on the disc page.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <future>
@@ -18,9 +20,29 @@
 
 namespace {
 
+std::string ScreenPath(const std::filesystem::path& path) { return WideToUtf8(path.wstring()); }
+
+void Item(const std::string& what, std::uint64_t bytes) {
+  ColoredText(kSecondaryText, "• " + what + " (" + FormatSize(bytes) + ")");
+}
+
 void Items(const std::vector<builder::UninstallItem>& items) {
-  for (const builder::UninstallItem& item : items) {
-    ColoredText(kSecondaryText, "• " + PathText(item.path) + " (" + builder::SpaceText(item.bytes) + ")");
+  for (const builder::UninstallItem& item : items) Item(ScreenPath(item.path), item.bytes);
+}
+
+bool Inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const std::filesystem::path relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != L"..";
+}
+
+// The game's files come first. When the user keeps files of their own in the
+// game folder, the folder itself stays: the line says what goes from it.
+void RemovedItems(const builder::UninstallPlan& plan, const std::filesystem::path& game) {
+  for (const builder::UninstallItem& item : plan.removed) {
+    const bool folder_stays =
+        item.path == game && std::any_of(plan.kept.begin(), plan.kept.end(),
+                                         [&](const builder::UninstallItem& kept) { return Inside(game, kept.path); });
+    Item(folder_stays ? "Les fichiers du jeu dans " + ScreenPath(game) : ScreenPath(item.path), item.bytes);
   }
 }
 
@@ -101,10 +123,10 @@ void PageUninstall(Ui& ui) {
 
   PageTitle(ui, "Désinstaller le jeu");
   if (!plan.installed && !plan.unfinished) {
-    ColoredParagraph(kWarning, "Aucune installation du jeu n'a été trouvée dans " + PathText(ui.layout.game) + ".");
+    ColoredParagraph(kWarning, "Aucune installation du jeu n'a été trouvée dans " + ScreenPath(ui.layout.game) + ".");
   } else {
-    Paragraph("Seront supprimés (" + builder::SpaceText(plan.removed_bytes) + " en tout) :");
-    Items(plan.removed);
+    Paragraph("Seront supprimés (" + FormatSize(plan.removed_bytes) + " en tout) :");
+    RemovedItems(plan, ui.layout.game);
     ImGui::Spacing();
     Paragraph("Seront gardés :");
     Items(plan.kept);

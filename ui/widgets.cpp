@@ -27,6 +27,9 @@ void WrappedUnformatted(std::string_view text) { Unformatted(FrenchSpacing(text)
 // The frame in which a text field last had the focus.
 int g_text_field_frame = -1;
 
+// The status line last drawn: a new one is scrolled into view once.
+std::string g_status_shown;
+
 // The actions the keyboard and pad can reach, in the order they were drawn:
 // this frame's, and the last one's.
 struct Action {
@@ -240,11 +243,21 @@ bool Checkbox(const char* label, bool* value) {
 }
 
 void StatusParagraph(const Ui& ui) {
-  if (ui.status.text.empty() || ui.status.page != ui.page) return;
+  if (ui.status.text.empty() || ui.status.page != ui.page) {
+    g_status_shown.clear();
+    return;
+  }
   const ImVec4& color = ui.status.tone == Tone::Error     ? kError
                         : ui.status.tone == Tone::Warning ? kWarning
                                                           : kSecondaryText;
+  const ImVec2 top = ImGui::GetCursorScreenPos();
   ColoredParagraph(color, ui.status.text);
+  // Said below the buttons of a long page, a new line could fall under the
+  // window's edge, and the user would not know what their press did.
+  if (g_status_shown == ui.status.text) return;
+  g_status_shown = ui.status.text;
+  const ImRect said(top, ImVec2(top.x + 1.0f, ImGui::GetCursorScreenPos().y));
+  ImGui::ScrollToRect(ImGui::GetCurrentWindow(), said, ImGuiScrollFlags_KeepVisibleEdgeY);
 }
 
 bool BackKeyPressed() {
@@ -349,5 +362,31 @@ std::string FormatGigabytes(std::uint64_t bytes) {
   char text[40];
   std::snprintf(text, sizeof text, "%llu,%llu Go", static_cast<unsigned long long>(tenths / 10),
                 static_cast<unsigned long long>(tenths % 10));
+  return text;
+}
+
+std::string FormatSize(std::uint64_t bytes) {
+  char text[40] = "";
+  if (bytes < 1024) {
+    std::snprintf(text, sizeof text, "%llu octet%s", static_cast<unsigned long long>(bytes), bytes > 1 ? "s" : "");
+    return text;
+  }
+  const std::uint64_t kibibytes = (bytes + 512) / 1024;
+  if (kibibytes < 1024) {
+    std::snprintf(text, sizeof text, "%llu Ko", static_cast<unsigned long long>(kibibytes));
+    return text;
+  }
+  // Tenths in integers, as FormatGigabytes counts them: no locale, no "1024,0".
+  const char* const units[] = {"Mo", "Go", "To", "Po"};
+  std::uint64_t unit = std::uint64_t{1} << 20;
+  for (const char* name : units) {
+    const std::uint64_t tenths = (bytes / (unit / 1024) * 10 + 512) / 1024;
+    if (tenths < 10240 || name == units[3]) {
+      std::snprintf(text, sizeof text, "%llu,%llu %s", static_cast<unsigned long long>(tenths / 10),
+                    static_cast<unsigned long long>(tenths % 10), name);
+      return text;
+    }
+    unit <<= 10;
+  }
   return text;
 }

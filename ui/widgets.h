@@ -111,3 +111,7 @@ double SteadyEstimate(double shown, double elapsed, double raw);
 
 // "73,1 Go": bytes in gibibytes with one decimal, written the French way.
 std::string FormatGigabytes(std::uint64_t bytes);
+
+// "0 octet", "17 octets", "512 Ko", "12,3 Mo", "7,3 Go": binary units, one
+// decimal from the megabyte on, written the French way.
+std::string FormatSize(std::uint64_t bytes);

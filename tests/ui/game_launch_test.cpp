@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/game_report.h"
+#include "config/install_marker.h"
 #include "support/refkit.h"
+#include "support/user_profile_lock.h"
 #include "tests/ui/page_fixture.h"
 #include "ui/game_launch.h"
 
@@ -177,6 +181,41 @@ TEST_F(GameLaunchTest, OneGameAtATimeAndACrashIsSaidWhenItEnds) {
   EXPECT_EQ(ui_.status.text, "Le jeu s'est arrêté anormalement. Code Windows 0xC0000005 : le programme a planté "
                              "(accès mémoire invalide).");
   EXPECT_EQ(ui_.status.tone, Tone::Error);
+}
+
+// The game running, the uninstall refuses, and says so where it can be read:
+// below the buttons of a long page, at the window's default size.
+TEST_F(GameLaunchTest, AnUninstallRefusedWhileTheGameRunsSaysSoInView) {
+  const UserProfileLock profile;
+  for (int i = 0; i < 12; ++i) WriteFile(ui_.layout.game / (L"capture" + std::to_wstring(i) + L".png"), "image");
+  fs::copy_file(RefkitTool(), ui_.layout.game / L"kelb2.exe", fs::copy_options::overwrite_existing);
+  WriteFile(ui_.layout.game / kInstallMarkerName,
+            InstallMarkerText({{"kelb2.exe", fs::file_size(ui_.layout.game / L"kelb2.exe"), std::string(40, '0')}}));
+  SetEnvironmentVariableW(L"REFKIT_GAME_REPORT", nullptr);
+  SetEnvironmentVariableW(L"REFKIT_KELB2", L"sleep=20000");
+  ASSERT_TRUE(LaunchGame(ui_));
+  SetEnvironmentVariableW(L"REFKIT_KELB2", nullptr);
+  ui_.page = Page::Uninstall;
+  Frame();
+  ASSERT_TRUE(PressOn("Désinstaller"));
+  for (int i = 0; i < 1000 && ui_.uninstalling.valid(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Frame();
+  }
+  Frame();
+  Frame();
+  const std::string refusal = "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été supprimé.";
+  EXPECT_EQ(ui_.status.text, refusal);
+  bool seen = false;
+  for (const UiHarness::TextRun& run : harness_.texts()) {
+    if (run.text.find("Le jeu est ouvert") == std::string::npos) continue;
+    seen = true;
+    EXPECT_GE(run.pos.y, 0.0f);
+    EXPECT_LE(run.pos.y + run.size, ImGui::GetIO().DisplaySize.y) << "the refusal is below the window's edge";
+  }
+  EXPECT_TRUE(seen) << harness_.AllText();
+  TerminateProcess(ui_.game.handle, 0);
+  FollowGame(ui_, 10000);
 }
 
 }  // namespace

@@ -299,10 +299,17 @@ TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
   ASSERT_TRUE(Click("Désinstaller le jeu…"));
   ASSERT_EQ(ui_.page, Page::Uninstall);
   Frame();
-  EXPECT_TRUE(harness_.Shows("Seront supprimés")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.game.generic_wstring()))) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.user.generic_wstring()) + " (0 Mo)")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("capture.png")) << harness_.AllText();
+  // The folder stays for the user's screenshot: what goes is the game's
+  // files in it, and sizes read as the chooser's do, paths as Windows writes them.
+  const std::uint64_t game_bytes = 2 + fs::file_size(ui_.layout.game / kInstallMarkerName);
+  EXPECT_TRUE(harness_.Shows("Seront supprimés (" + FormatSize(game_bytes) + " en tout) :")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• Les fichiers du jeu dans " + Utf8(ui_.layout.game.wstring()) + " (" +
+                             FormatSize(game_bytes) + ")"))
+      << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.user.wstring()) + " (10 octets)")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("• " + Utf8((ui_.layout.game / L"capture.png").wstring()) + " (5 octets)"))
+      << harness_.AllText();
+  EXPECT_EQ(harness_.AllText().find('/'), std::string::npos) << harness_.AllText();
   // The test's cache is a folder of its own choosing: never offered for removal.
   EXPECT_TRUE(harness_.Shows("Le cache est dans un dossier que tu as choisi : le lanceur le garde."))
       << harness_.AllText();
