@@ -262,7 +262,11 @@ void StartUi(Ui& ui) {
   ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
   ui.layout = MakeLayout(ui.root, ui.settings);
   MarkStartup("settings");
-  if (CheckKit(ui.layout, ui.kit_missing)) ui.kit_missing.clear();
+  if (CheckKit(ui.layout, ui.kit_missing)) {
+    ui.kit_missing.clear();
+  } else {
+    ui.kit_absent = !KitFolderPresent(ui.layout);
+  }
   ui.kit_version = KitVersion(ui.layout);
   MarkStartup("kit");
   // Before anything reads the game folder: a killed install is finished or undone first.

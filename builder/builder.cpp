@@ -403,6 +403,7 @@ void Builder::RunDlssOnly(Settings& settings) {
 bool Builder::CheckBeforeFirstStep() {
   std::string missing;
   if (!CheckKit(layout, missing)) {
+    failure_facts = VanishedFromKit(missing.substr(missing.find_last_of('/') + 1));
     return FailRun("Fichier du kit manquant : " + missing + ". Décompresse à nouveau tout le .zip.");
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 
 #include "builder/tool_output.h"
 
@@ -117,6 +118,15 @@ constexpr const char* kCheckConnection = "Vérifie ta connexion à Internet, pui
 
 }  // namespace
 
+FailureFacts VanishedFromKit(std::string name) {
+  FailureFacts facts;
+  facts.program = std::move(name);
+  facts.program_in_kit = true;
+  facts.started = false;
+  facts.start_error = kFileNotFound;
+  return facts;
+}
+
 std::string SpaceText(std::uint64_t bytes) {
   char text[32];
   if (bytes < (1ull << 30)) {
@@ -178,8 +188,8 @@ FailureAdvice AdviseFailure(const FailureFacts& facts, const FailureContext& con
     }
     case FailureKind::Antivirus:
       advice.happened = !facts.started && facts.start_error != kVirusInfected && facts.start_error != kVirusDeleted
-                            ? program + " a disparu du kit pendant la construction : un antivirus l'a sans doute "
-                                        "mis en quarantaine."
+                            ? program + " a disparu du kit depuis le démarrage du lanceur : un antivirus l'a sans "
+                                        "doute mis en quarantaine."
                             : "L'antivirus a bloqué " + (program.empty() ? std::string("un fichier") : program) +
                                   ", qu'il prend à tort pour une menace.";
       advice.to_do = "Restaure le fichier depuis la quarantaine de l'antivirus et ajoute une exclusion pour le dossier "

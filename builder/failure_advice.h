@@ -36,6 +36,10 @@ struct FailureFacts {
 };
 inline constexpr size_t kFailureOutputLines = 20;
 
+// A file of the kit found missing once the run began, although the launcher
+// found the kit whole when it started: `name` was taken away since.
+FailureFacts VanishedFromKit(std::string name);
+
 struct FailureContext {
   bool downloading = false;  // the failing step fetches files from the internet
   bool compiling = false;    // the failing step recompiles and compiles the game

@@ -108,6 +108,8 @@ std::uint64_t InstalledGameSize(const Layout& layout) {
 
 bool GameFilesPresent(const Layout& layout) { return Present(layout.game / L"kelb2.exe"); }
 
+bool KitFolderPresent(const Layout& layout) { return Present(layout.kit); }
+
 bool KitHasDlss(const Layout& layout) { return Present(layout.sdk / L"DLSS.txt"); }
 
 bool DlssInstalled(const Layout& layout) {

@@ -24,6 +24,8 @@ bool GameInstalled(const Layout& layout);
 bool GameFilesPresent(const Layout& layout);
 // The bytes of the files the install marker lists; 0 without a marker.
 std::uint64_t InstalledGameSize(const Layout& layout);
+// False when the launcher has no kit folder at all: it was downloaded alone.
+bool KitFolderPresent(const Layout& layout);
 bool KitHasDlss(const Layout& layout);
 // True when the install marker lists NVIDIA's library and it is there.
 bool DlssInstalled(const Layout& layout);

@@ -344,6 +344,14 @@ void AddComponentEdges(const Reading& reading, ComponentEdges& edges) {
   }
 }
 
+// A hyphen between two words makes one ("-Xmicrosoft-windows-sys-root"): a
+// name met inside such a word is part of it, not the user's.
+bool InHyphenatedWord(std::wstring_view units, std::size_t at, std::size_t after) {
+  const bool before = at >= 2 && units[at - 1] == L'-' && IsWordUnit(units[at - 2]);
+  const bool behind = after + 1 < units.size() && units[after] == L'-' && IsWordUnit(units[after + 1]);
+  return before || behind;
+}
+
 // Marks every occurrence of `needle` in the reading that ends there (and,
 // for a name, begins there too), except, with `component_edges`, one that
 // begins or ends a path component, and takes it out of the reading; whether
@@ -356,7 +364,8 @@ bool MarkMatches(Reading& reading, std::wstring_view needle, TraceUnit start, co
   while ((at = reading.units.find(needle, at)) != npos) {
     const std::size_t after = at + needle.size();
     const bool glued = (after < reading.units.size() && IsWordUnit(reading.units[after])) ||
-                       (whole_word && at > 0 && IsWordUnit(reading.units[at - 1]));
+                       (whole_word && at > 0 && IsWordUnit(reading.units[at - 1])) ||
+                       (whole_word && InHyphenatedWord(reading.units, at, after));
     const std::size_t begin = reading.begin[at];
     const std::size_t end = reading.end[after - 1];
     const bool in_path = component_edges != nullptr &&

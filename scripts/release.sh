@@ -3,8 +3,11 @@
 # Release tree (out/release) without the test hooks, and lays out in OUT_DIR
 # what a player downloads:
 #   Kelb2Recomp-<version>-win64.zip  Kelb2Recomp.exe, LISEZMOI.txt,
-#                                    LICENCES-TIERS.txt, and kit/ (a copy of
-#                                    KIT_DIR) when KIT_DIR is given
+#                                    LICENCES-TIERS.txt and kit/ (a copy of
+#                                    KIT_DIR, which must hold every file the
+#                                    launcher checks at start)
+#   …-win64-sans-kit.zip             the same without KIT_DIR: a launcher that
+#                                    cannot build until a kit is put beside it
 #   Kelb2Recomp.exe                  the same executable, on its own
 #   SHA256SUMS                       both files' SHA-256
 # The same commit gives the same bytes in any folder: scripts/check-reproducible.sh.
@@ -18,6 +21,8 @@
 #   SOURCE_DATE_EPOCH=N      the executable's date (default: the last commit's)
 #   KELB2_DEPS_DIR=DIR       where Dear ImGui is fetched to (default: out/deps)
 #   KELB2_RELEASE_ALLOW_DIRTY=1  build even with uncommitted changes
+#   KELB2_RELEASE_CHECK_ONLY=1   check the arguments, print the zip's name
+#                                and stop before building
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
@@ -31,7 +36,34 @@ kit=""
 if (($# == 2)); then
   [[ -d $2 ]] || { echo "Pas de kit dans $2." >&2; exit 1; }
   kit=$(cd "$2" && pwd)
+  # What the launcher checks at start (config/kit.cpp): a kit without one of
+  # them ships a launcher that refuses to build.
+  for file in project/CMakeLists.txt project/kelb2_manifest.toml sdk/bin/kavrit.exe tools/llvm/bin/clang++.exe \
+    tools/llvm/bin/lld-link.exe tools/cmake/bin/cmake.exe tools/ninja/ninja.exe tools/xwin/xwin.exe; do
+    if [[ ! -f $kit/$file ]]; then
+      echo "Le kit $kit est incomplet : il y manque $file. Le lanceur refuserait de construire le jeu." >&2
+      exit 1
+    fi
+  done
   [[ -f $kit/VERSION.txt ]] || echo "Attention : $kit n'a pas de VERSION.txt ; le lanceur dira « kit inconnu »." >&2
+fi
+# Without a kit the zip says so in its name, and this script says it loudly:
+# its launcher only shows how to get the whole zip.
+suffix=""
+if [[ -z $kit ]]; then
+  suffix=-sans-kit
+  {
+    echo "################################################################"
+    echo "ATTENTION : pas de DOSSIER_DU_KIT, le .zip sera SANS KIT."
+    echo "Son lanceur ne peut pas construire le jeu ; il est nommé …-sans-kit.zip."
+    echo "################################################################"
+  } >&2
+fi
+version=$(sed -n 's/^project([A-Za-z0-9]* VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")
+zip_name=Kelb2Recomp-$version-win64$suffix.zip
+if [[ ${KELB2_RELEASE_CHECK_ONLY:-} == 1 ]]; then
+  echo "$zip_name"
+  exit 0
 fi
 build=$top/out/release
 case $out/ in
@@ -73,7 +105,8 @@ cmake -S "$top" -B "$build" -G Ninja \
 cmake --build "$build" --target Kelb2Recomp notices_check
 
 exe=$build/app/Kelb2Recomp.exe
-version=$(sed -n 's/^#define KELB2_VERSION "\(.*\)"$/\1/p' "$build/generated/kelb2_version.h")
+built_version=$(sed -n 's/^#define KELB2_VERSION "\(.*\)"$/\1/p' "$build/generated/kelb2_version.h")
+[[ $built_version == "$version" ]] || { echo "Version construite $built_version, attendue $version." >&2; exit 1; }
 url=$(sed -n 's/^#define KELB2_PROJECT_URL "\(.*\)"$/\1/p' "$build/generated/kelb2_version.h")
 [[ $url == *example.org* ]] && echo "Attention : l'adresse du projet est encore $url (KELB2_PROJECT_URL)." >&2
 
@@ -91,7 +124,6 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 ln -s "$exe" "$build/LISEZMOI.txt" "$build/LICENCES-TIERS.txt" "$stage/"
 [[ -n $kit ]] && ln -s "$kit" "$stage/kit"
-zip_name=Kelb2Recomp-$version-win64.zip
 rm -f "$out/SHA256SUMS"
 "$here/deterministic_zip.sh" "$epoch" "$out/$zip_name" "$stage"/*
 cp "$exe" "$out/Kelb2Recomp.exe"
@@ -99,3 +131,4 @@ cp "$exe" "$out/Kelb2Recomp.exe"
 
 echo "Version $version dans $out :"
 cat "$out/SHA256SUMS"
+[[ -n $kit ]] || echo "ATTENTION : $zip_name n'a pas de kit : son lanceur ne peut pas construire le jeu." >&2

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builder/builder.h"
+#include "builder/dlss_files.h"
 #include "config/file_write.h"
 #include "config/kit.h"
 #include "config/known_folders.h"
@@ -176,7 +177,7 @@ void StartBuild(Ui& ui) {
 }
 
 void ContinueAfterDisc(Ui& ui) {
-  if (KitHasDlss(ui.layout) && ui.settings.dlss.empty()) {
+  if (DlssOffered(ui.layout) && ui.settings.dlss.empty()) {
     ui.page = Page::Dlss;
   } else if (!MsLibsPresent(ui.layout)) {
     ui.page = Page::Microsoft;
@@ -200,10 +201,16 @@ void CopySupportReport(Ui& ui) {
   Say(ui, kReportCopied);
 }
 
+bool DlssOffered(const Layout& layout) {
+  // A launcher built without the fingerprints of NVIDIA's files never
+  // installs them: offered, they would fail the step at every build.
+  return builder::DlssFilesPinned() && KitHasDlss(layout);
+}
+
 void Say(Ui& ui, std::string text, Tone tone) { ui.status = {std::move(text), tone, ui.page}; }
 
 void AskGameFacts(Ui& ui) {
   ui.game_facts.installed = GameInstalled(ui.layout);
-  ui.game_facts.kit_has_dlss = KitHasDlss(ui.layout);
+  ui.game_facts.kit_has_dlss = DlssOffered(ui.layout);
   ui.game_facts.dlss_installed = ui.game_facts.kit_has_dlss && DlssInstalled(ui.layout);
 }

@@ -72,3 +72,6 @@ void Say(Ui& ui, std::string text, Tone tone = Tone::Note);
 // when a page opens and the build page when a run ends; pages only read the
 // answers.
 void AskGameFacts(Ui& ui);
+
+// Whether the kit offers NVIDIA DLSS and this launcher can install it.
+bool DlssOffered(const Layout& layout);

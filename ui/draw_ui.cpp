@@ -28,8 +28,9 @@ void TitleLines(Ui& ui) {
   // The builder's layout has the same kit folder as ours.
   if (ui.kit_version.empty()) ui.kit_version = KitVersion(ui.layout);
   const bool shortened = ui.kit_version.size() > kShortKitId;
-  ColoredText(kSecondaryText, "Projet de fans non officiel — kit " + ui.kit_version.substr(0, kShortKitId) +
-                                  (shortened ? "…" : ""));
+  // KitVersion's "inconnue" agrees with "version", not with "kit".
+  const std::string kit = ui.kit_version == "inconnue" ? "inconnu" : ui.kit_version.substr(0, kShortKitId);
+  ColoredText(kSecondaryText, "Projet de fans non officiel — kit " + kit + (shortened ? "…" : ""));
   if (shortened) ImGui::SetItemTooltip("%s", ui.kit_version.c_str());
   ImGui::Separator();
   ImGui::Spacing();
@@ -38,6 +39,17 @@ void TitleLines(Ui& ui) {
 // Covers every page: without the whole kit nothing can be built or checked,
 // and the user must restart the launcher after repairing it.
 void IncompleteKit(const Ui& ui) {
+  // The launcher on its own, downloaded without the zip around it: unzipping
+  // again would not help.
+  if (ui.kit_absent) {
+    PageTitle(ui, "Le kit de construction manque");
+    ColoredParagraph(kError, "Ce lanceur est seul : le dossier « kit » qui sert à construire le jeu devrait être à "
+                             "côté de lui, dans " + WideToUtf8(ui.layout.kit.wstring()) + ".");
+    Paragraph("Télécharge le .zip complet du projet (Kelb2Recomp-" + std::string(kLauncherVersion) +
+              "-win64.zip, qui contient le dossier kit), décompresse-le tout entier dans un dossier, puis lance le "
+              "Kelb2Recomp.exe qui s'y trouve.");
+    return;
+  }
   PageTitle(ui, "Installation incomplète");
   ColoredParagraph(kError, "Fichier manquant : " + ui.kit_missing +
                                ". Décompresse à nouveau tout le .zip dans un dossier, puis relance "

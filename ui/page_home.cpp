@@ -123,9 +123,9 @@ void PageHome(Ui& ui) {
   SteamQuestion(ui);
   if (ui.under_wine && ui.shortcuts_offered) {
     ColoredParagraph(kSecondaryText,
-                     "Sous Wine ou Proton, un raccourci devient une entrée du menu de Linux, qui ne marchera plus si "
-                     "le préfixe Wine est déplacé. Pour Steam, ajoute plutôt le lanceur avec l'option de lancement "
-                     "--play.");
+                     "Sous Wine ou Proton, les raccourcis deviennent une entrée du menu de Linux et un raccourci sur "
+                     "le bureau de Linux, qui ne marcheront plus si le préfixe Wine est déplacé. Pour Steam, ajoute "
+                     "plutôt le lanceur avec l'option de lancement --play.");
     if (PlainButton("Créer les raccourcis quand même")) {
       ui.shortcuts_offered = false;
       MakeShortcuts(ui);

@@ -130,6 +130,8 @@ void AddToSteam(Ui& ui) {
     return;
   }
   if (RunningSteam() != 0) {
+    // A line about an earlier add would read as the answer to this one.
+    ui.status = {};
     ui.steam_question = true;
     return;
   }

@@ -86,7 +86,7 @@ struct FolderFacts {
 // every file it lists).
 struct GameFacts {
   bool installed = false;       // GameInstalled
-  bool kit_has_dlss = false;    // KitHasDlss
+  bool kit_has_dlss = false;    // DlssOffered
   bool dlss_installed = false;  // DlssInstalled
 };
 
@@ -109,6 +109,7 @@ struct Ui {
   bool dlss_only = false;              // DLSS is being added to or removed from an installed game
   bool dlss_only_adds = false;         // ... added, as the last such run was asked
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
+  bool kit_absent = false;             // ... because there is no kit folder at all
   StatusLine status;                   // see Say
   std::string folder_error;
   std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's

@@ -164,7 +164,7 @@ TEST_P(BuilderCheckTest, FailsTheFirstStepBeforeItRuns) {
   EXPECT_EQ(s.error, message);
   EXPECT_THAT(s.steps, ElementsAre(StepState::Failed, StepState::Pending, StepState::Pending, StepState::Pending,
                                    StepState::Pending, StepState::Pending));
-  EXPECT_EQ(s.log.back(), "ERREUR : " + message);
+  EXPECT_TRUE(builder_fixture::HasLine(s.log, "ERREUR : " + message));  // an advice may follow it
   EXPECT_FALSE(fs::exists(l.build_project));
 }
 

@@ -215,6 +215,17 @@ TEST_F(FailureAdviceTest, AKitProgramThatVanishedAfterTheKitCheckPointsAtTheAnti
   ExpectAdvice(s, FailureKind::Antivirus, {"xwin.exe a disparu du kit", "quarantaine", GameFolder()});
 }
 
+// Gone between the launcher's start and the build's: the run's first check
+// finds it missing, and the advice is the same.
+TEST_F(FailureAdviceTest, AKitFileGoneBeforeTheBuildPointsAtTheAntivirus) {
+  fs::remove(MakeTestLayout().ninja / L"ninja.exe");
+  Builder builder(MakeTestLayout());
+  builder.Start(check_, settings_);
+  const BuildState s = WaitUntilFinished(builder);
+  EXPECT_EQ(s.error, "Fichier du kit manquant : kit/tools/ninja/ninja.exe. Décompresse à nouveau tout le .zip.");
+  ExpectAdvice(s, FailureKind::Antivirus, {"ninja.exe a disparu du kit", "quarantaine", GameFolder()});
+}
+
 TEST_F(FailureAdviceTest, AStopIsNoFailureToAdviseOn) {
   Steer(L"REFKIT_XWIN", XwinCause(L"Dns Failed: No such host is known. (os error 11001);sleep=10000"));
   Builder builder(MakeTestLayout());

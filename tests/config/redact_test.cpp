@@ -63,6 +63,8 @@ TEST(Redact, RedactionLeavesOtherWordsAlone) {
        "C:\\Users\\Joanna\\x ; %USERPROFILE%\\x ; Journal de %USERNAME%"},
       {"a name made of hex digits next to a digest", {{}, {"ada"}}, "SHA-1 5b45ada0c ; ada",
        "SHA-1 5b45ada0c ; %USERNAME%"},
+      {"a name inside a hyphenated word", {{}, {"root"}}, "-Xmicrosoft-windows-sys-root root-dir ; root",
+       "-Xmicrosoft-windows-sys-root root-dir ; %USERNAME%"},
       {"a profile glued to a compiler flag", {{u8"C:\\Users\\Jo"}, {}}, "-IC:\\Users\\Jo\\include",
        "-I%USERPROFILE%\\include"},
       {"a bare drive is never a profile", {{u8"C:\\"}, {}}, "C:\\Jeux", "C:\\Jeux"},

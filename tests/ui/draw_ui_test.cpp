@@ -71,6 +71,12 @@ TEST_F(DrawUiTest, TitleAndKitLines) {
   const auto kit_line = harness_.ColorOf("Projet de fans non officiel — kit 1a2b3c4");
   ASSERT_TRUE(kit_line.has_value()) << harness_.AllText();
   EXPECT_TRUE(SameColor(*kit_line, kSecondaryText));
+
+  // A kit without its version file.
+  ui_.kit_version = "inconnue";
+  harness_.Frame(ui_);
+  EXPECT_TRUE(harness_.Shows("Projet de fans non officiel — kit inconnu")) << harness_.AllText();
+  EXPECT_FALSE(harness_.Shows("kit inconnue"));
 }
 
 TEST_F(DrawUiTest, EachPageDrawsItsOwn) {
@@ -136,6 +142,21 @@ TEST_F(DrawUiTest, IncompleteKitCoversTheReadyPageAndEveryOther) {
     const std::vector<std::string> widgets = PageWidgets(harness_);
     EXPECT_TRUE(widgets.empty()) << widgets.front();
   }
+}
+
+// A launcher downloaded alone has no kit at all: unzipping again cannot help,
+// the screen says to fetch the whole zip.
+TEST_F(DrawUiTest, ALauncherWithoutItsKitSaysWhatToDownload) {
+  fs::remove_all(ui_.layout.kit);
+  ASSERT_FALSE(CheckKit(ui_.layout, ui_.kit_missing));
+  ui_.kit_absent = !KitFolderPresent(ui_.layout);
+  harness_.Frame(ui_);
+  EXPECT_TRUE(harness_.Shows("Le kit de construction manque")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("Télécharge le .zip complet du projet (Kelb2Recomp-" + std::string(kLauncherVersion) +
+                             "-win64.zip, qui contient le dossier kit)"))
+      << harness_.AllText();
+  EXPECT_FALSE(harness_.Shows("Décompresse à nouveau")) << harness_.AllText();
+  EXPECT_TRUE(PageWidgets(harness_).empty());
 }
 
 // The window always fills the display, also after the display changed size.

@@ -16,6 +16,7 @@
 #include "support/refkit.h"
 #include "support/user_profile_lock.h"
 #include "tests/ui/page_fixture.h"
+#include "ui/actions.h"
 #include "ui/game_launch.h"
 
 namespace fs = std::filesystem;
@@ -216,6 +217,17 @@ TEST_F(GameLaunchTest, AnUninstallRefusedWhileTheGameRunsSaysSoInView) {
   EXPECT_TRUE(seen) << harness_.AllText();
   TerminateProcess(ui_.game.handle, 0);
   FollowGame(ui_, 10000);
+}
+
+// This test program has no DLSS pins, as a release built without them: the
+// kit's DLSS is never offered, neither on the ready page nor before a build.
+TEST_F(GameLaunchTest, WithoutDlssPinsDlssIsNeverOffered) {
+  WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
+  EXPECT_FALSE(DlssOffered(ui_.layout));
+  ui_.page = Page::Home;
+  Frame();
+  EXPECT_EQ(harness_.Find("NVIDIA DLSS…"), nullptr);
+  EXPECT_FALSE(harness_.Shows("NVIDIA DLSS :")) << harness_.AllText();
 }
 
 }  // namespace

@@ -487,7 +487,9 @@ TEST_F(PageHomeTest, UnderWineShortcutsAreMadeOnlyOnceTheUserKnowsWhatTheyBecome
   Frame();
   ASSERT_TRUE(Click("Créer les raccourcis…"));
   Frame();
-  EXPECT_TRUE(harness_.Shows("qui ne marchera plus si le préfixe Wine est déplacé")) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows("un raccourci sur le bureau de Linux, qui ne marcheront plus si le préfixe Wine est "
+                             "déplacé"))
+      << harness_.AllText();
   EXPECT_FALSE(fs::exists(desktop));
   ASSERT_TRUE(PressOn("Créer les raccourcis quand même"));
   EXPECT_TRUE(fs::exists(desktop));

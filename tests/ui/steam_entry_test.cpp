@@ -19,6 +19,7 @@
 #include "platform/resources.h"
 #include "platform/shortcuts.h"
 #include "platform/steam.h"
+#include "ui/actions.h"
 #include "ui/steam_entry.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +208,15 @@ TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
   ASSERT_TRUE(Click("Annuler"));
   Frame();
   EXPECT_FALSE(harness_.Shows("Steam est ouvert"));
+  // The line of an earlier add does not stay above the question.
+  Say(ui_, "Kelb 2 Vorovi a été ajouté à Steam (2 comptes).");
+  Frame();
+  ASSERT_TRUE(harness_.Shows("a été ajouté à Steam"));
+  ASSERT_TRUE(Click("Ajouter à Steam"));
+  Frame();
+  EXPECT_FALSE(harness_.Shows("a été ajouté à Steam")) << harness_.AllText();
+  ASSERT_TRUE(Click("Annuler"));
+  Frame();
   ASSERT_TRUE(Click("Ajouter à Steam"));
   Frame();
   // By keyboard: the button goes with the question, and the keyboard
