@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <system_error>
 
 #include "disc/disc_image.h"
 #include "disc/sha1.h"
@@ -25,7 +26,11 @@ std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
 
 void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
   DiscImage disc;
-  if (!disc.Open(image, check.message)) return;
+  if (!disc.Open(image, check.message)) {
+    std::error_code ec;
+    check.file_missing = !std::filesystem::exists(image, ec) && !ec;
+    return;
+  }
 
   const std::optional<DiscEntry> entry = disc.FindInRoot("default.xex", check.message);
   if (!entry) {
@@ -37,7 +42,11 @@ void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
                     " Mo) pour être celui de Kelb 2.";
     return;
   }
-  if (!disc.ReadEntry(*entry, check.xex, check.message)) return;
+  if (!disc.ReadEntry(*entry, check.xex, check.message)) {
+    const std::uint64_t end = disc.partition_offset + std::uint64_t{entry->sector} * kDiscSectorSize + entry->size;
+    check.cut_short = disc.file_size >= 0 && end > static_cast<std::uint64_t>(disc.file_size);
+    return;
+  }
 
   XexInfo info = IdentifyXex(check.xex);
   check.is_xex = info.is_xex;

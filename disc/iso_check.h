@@ -31,6 +31,8 @@ inline constexpr std::array<TestedVersion, 1> TestedVersions{{
 struct IsoCheck {
   bool ok = false;       // the image holds Kelb 2
   std::string message;   // why ok is false, in French; empty when ok
+  bool file_missing = false;  // nothing at that path
+  bool cut_short = false;     // default.xex lies past the end of the file: a copy that stopped
   bool is_xex = false;   // default.xex starts with "XEX2"
   std::uint32_t title_id = 0;
   std::uint32_t media_id = 0;

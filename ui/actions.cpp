@@ -40,8 +40,10 @@ void StartIsoCheck(Ui& ui) {
   }
 }
 
-void ShowIsoInField(Ui& ui) {
-  const std::string text = WideToUtf8(ui.iso_path.wstring());
+void ShowIsoInField(Ui& ui) { ShowPathInField(ui, ui.iso_path); }
+
+void ShowPathInField(Ui& ui, const fs::path& path) {
+  const std::string text = WideToUtf8(path.wstring());
   ui.iso_field.fill('\0');
   if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
 }

@@ -23,6 +23,8 @@ void ChooseIsoPath(Ui& ui, std::filesystem::path image);
 // there: the field shows the image being used, however it was chosen. A path
 // too long for the field leaves it empty.
 void ShowIsoInField(Ui& ui);
+// The same with another path, which is not chosen: only offered for editing.
+void ShowPathInField(Ui& ui, const std::filesystem::path& path);
 // "Reconstruire le jeu": the recorded image checked again on the disc page,
 // from where "Continuer" builds.
 void RebuildGame(Ui& ui);

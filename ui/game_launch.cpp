@@ -19,6 +19,8 @@ bool LaunchGame(Ui& ui) {
   if (!fs::exists(ui.settings.iso, ec)) {
     ui.page = Page::Iso;
     Say(ui, "L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning);
+    // Which file it was, where a drive letter or a name can be put right.
+    ShowPathInField(ui, ui.settings.iso);
     return false;
   }
 

@@ -61,6 +61,7 @@ void FolderRow(Ui& ui, const char* id, const char* title, const char* descriptio
 
   // Both rows have a "Changer…" and a "Par défaut".
   ImGui::PushID(id);
+  AlignTextToSmallButton();
   ColoredText(ImGui::GetStyle().Colors[ImGuiCol_Text], WideToUtf8(effective.wstring()));
   SameLineIfFits("Changer…");
   const ChooserTarget target = std::string_view(id) == "game" ? ChooserTarget::GameFolder : ChooserTarget::CacheFolder;

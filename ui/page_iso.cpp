@@ -83,7 +83,7 @@ struct Grade {
   std::string next;
 };
 
-Grade GradeOf(const disc::IsoCheck& check) {
+Grade GradeOf(const disc::IsoCheck& check, const std::filesystem::path& image) {
   if (check.ok && check.known) return {"Version testée", kSuccess, "Tout est prêt pour la construction."};
   if (check.ok) {
     // The verdict above already says what may go wrong.
@@ -94,6 +94,16 @@ Grade GradeOf(const disc::IsoCheck& check) {
     return {"Pas Kelb 2", kError,
             "Cette image contient un autre jeu Xbox 360 : choisis l'image de ton disque de Kelb 2."};
   }
+  if (check.file_missing) {
+    return {"Fichier introuvable", kError,
+            "Aucun fichier n'existe à ce chemin : " + WideToUtf8(image.wstring()) +
+                ". Vérifie-le (une lettre de lecteur, un nom), ou choisis l'image avec « Choisir l'ISO… »."};
+  }
+  if (check.cut_short) {
+    return {"Image incomplète", kError,
+            "Le fichier s'arrête avant la fin du disque : sa copie a sans doute été interrompue. Copie le disque à "
+            "nouveau, en entier (7 à 8 Go d'habitude)."};
+  }
   return {"Image illisible", kError,
           "Une image de disque Xbox 360 est un fichier .iso copié en entier depuis le disque (7 à 8 Go "
           "d'habitude) : vérifie que c'est bien celui-là, ou copie le disque à nouveau."};
@@ -102,7 +112,16 @@ Grade GradeOf(const disc::IsoCheck& check) {
 void FingerprintLine(Ui& ui, const disc::IsoCheck& check) {
   if (check.sha1.empty()) return;
   const std::string text = DiscFingerprint(ui, check);
-  ColoredParagraph(kSecondaryText, text);
+  // On screen, a name stays with its value ("Title ID 4D5307E6"); the copy
+  // keeps plain spaces.
+  std::string shown = text;
+  for (const char* name : {"Title ID ", "Media ID "}) {
+    const std::size_t at = shown.find(name);
+    if (at == std::string::npos) continue;
+    shown.replace(at + 5, 1, "\u00A0");
+    shown.replace(shown.find(' ', at + 7), 1, "\u00A0");
+  }
+  ColoredParagraph(kSecondaryText, shown);
   if (PlainButton("Copier l'empreinte")) {
     ImGui::SetClipboardText(text.c_str());
     Say(ui, kFingerprintCopied);
@@ -118,7 +137,7 @@ void Continue(Ui& ui) {
 
 void Verdict(Ui& ui) {
   const disc::IsoCheck& check = *ui.iso_check;
-  const Grade grade = GradeOf(check);
+  const Grade grade = GradeOf(check, ui.iso_path);
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
   ColoredText(grade.color, grade.word);
   ImGui::PopFont();
@@ -129,7 +148,8 @@ void Verdict(Ui& ui) {
     return;
   }
   if (check.known) {
-    ColoredParagraph(kSuccess, "Version reconnue : " + std::string(check.known->label));
+    // The label has a colon of its own ("Vallor : Kelb 2"): in quotes, it reads as one name.
+    ColoredParagraph(kSuccess, "Version reconnue : « " + std::string(check.known->label) + " »");
   } else {
     ColoredParagraph(kWarning, "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " +
                                    check.sha1.substr(0, 12) +
@@ -170,10 +190,7 @@ void PageIso(Ui& ui) {
   SameLineIfFits("Retour");
   if (SecondaryButton("Retour") || BackKeyPressed()) GoBack(ui);
   const ImGuiID back = ImGui::GetItemID();
-  if (!ui.iso_path.empty()) {
-    ImGui::Spacing();
-    ColoredText(kSecondaryText, WideToUtf8(ui.iso_path.wstring()));
-  }
+  // The chosen image's path is in the field, where it can be put right.
   PathField(ui);
 
   // A check that ends moves the focus on, however long it took: to

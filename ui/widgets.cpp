@@ -169,11 +169,24 @@ bool PlainButton(const char* label) {
   return clicked;
 }
 
+namespace {
+
+// The library's small button has no vertical padding at all, which cuts the
+// descenders of some faces ("Changer…").
+ImVec2 SmallButtonPadding() {
+  return ImVec2(0.5f * ImGui::GetStyle().FramePadding.x, 0.15f * ImGui::GetFontSize());
+}
+
+}  // namespace
+
+void AlignTextToSmallButton() {
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, SmallButtonPadding());
+  ImGui::AlignTextToFramePadding();
+  ImGui::PopStyleVar();
+}
+
 bool SmallButton(const char* label) {
-  // The library's small button has no vertical padding at all, which cuts
-  // the descenders of some faces ("Changer…").
-  const ImGuiStyle& style = ImGui::GetStyle();
-  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(0.5f * style.FramePadding.x, 0.15f * ImGui::GetFontSize()));
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, SmallButtonPadding());
   const bool clicked = ImGui::Button(label);
   NoteAction();
   ImGui::PopStyleVar();

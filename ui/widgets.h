@@ -49,6 +49,8 @@ bool SecondaryButton(const char* label);
 // around its label.
 bool PlainButton(const char* label);
 bool SmallButton(const char* label);
+// Before a text that a small button follows on its line: both on one baseline.
+void AlignTextToSmallButton();
 
 // Between two buttons of a row: the next one goes on the same line when a
 // button labelled `next_label` (normal font) still fits, else on the next.

@@ -176,7 +176,25 @@ TEST(CheckIso, RefusesWhatIsNoDiscImage) {
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.message, c.message);
     EXPECT_EQ(check.sha1, "");
+    EXPECT_EQ(check.file_missing, c.path != noise);
+    EXPECT_FALSE(check.cut_short);
   }
+}
+
+// A copy that stopped early ends before its default.xex does: the page says
+// so rather than only that the file could not be read.
+TEST(CheckIso, TellsAnImageCutShort) {
+  TempDir folder;
+  const auto path = folder.path() / "coupé.iso";
+  DiscLayout whole = LayoutDisc({File("default.xex", MakeReferenceXex())});  // the executable last
+  ASSERT_TRUE(WriteImage(path, 0, whole.bytes));
+  EXPECT_FALSE(CheckIso(path).cut_short);
+  whole.bytes.resize(whole.bytes.size() - 1);
+  ASSERT_TRUE(WriteImage(path, 0, whole.bytes));
+  const IsoCheck check = CheckIso(path);
+  EXPECT_FALSE(check.ok);
+  EXPECT_TRUE(check.cut_short) << check.message;
+  EXPECT_FALSE(check.file_missing);
 }
 
 // A disc laid out like the real ones: the file system starts deep inside

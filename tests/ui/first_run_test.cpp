@@ -38,7 +38,7 @@ namespace {
 
 
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : « Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A) »";
 
 // How a step's row looks in one frame.
 enum class Row { Missing, Pending, Running, Ended };

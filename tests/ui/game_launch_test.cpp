@@ -74,6 +74,7 @@ TEST_F(GameLaunchTest, MissingImageLeadsToTheDiscPageWithoutStartingAnything) {
   LaunchGame(ui_);
   EXPECT_EQ(ui_.status.text, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
   EXPECT_EQ(ui_.page, Page::Iso);
+  EXPECT_EQ(std::string(ui_.iso_field.data()), Utf8(ui_.settings.iso));  // which one, ready to be put right
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   EXPECT_FALSE(fs::exists(ui_.layout.cache));
 }

@@ -68,6 +68,19 @@ TEST_F(PageFoldersTest, NotesSayWhatContinueWillMeet) {
   EXPECT_FALSE(harness_.Shows(kWillBeCreated));
 }
 
+// A folder's path and its "Changer…" read as one line: on one baseline.
+TEST_F(PageFoldersTest, EachPathSitsLevelWithItsButtons) {
+  Frame();
+  const auto top_of = [&](const std::string& text) {
+    for (const UiHarness::TextRun& run : harness_.texts()) {
+      if (run.text == text) return run.pos.y;
+    }
+    ADD_FAILURE() << text << " not drawn:\n" << harness_.AllText();
+    return 0.0f;
+  };
+  EXPECT_NEAR(top_of(Utf8(DefaultGame())), top_of("Changer…"), 0.5f);
+}
+
 TEST_F(PageFoldersTest, FreeSpaceIsAnErrorOnlyBelowTheNeed) {
   const struct {
     std::uint64_t free_bytes;

@@ -28,7 +28,7 @@ using page_fixture::Utf8;
 namespace {
 
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : « Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A) »";
 
 class PageHomeTest : public PageTest {
  protected:

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr const char* kReading = "Lecture du disque…";
 constexpr const char* kRecognised =
-    "Version reconnue : Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)";
+    "Version reconnue : « Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A) »";
 
 std::string UntestedWarning(const std::string& sha1) {
   return "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " + sha1.substr(0, 12) +
@@ -92,7 +93,11 @@ TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   Frame();  // the click's frame drew the page as it was before the click
   ASSERT_TRUE(ui_.iso_future.valid());
   EXPECT_TRUE(SameColor(*harness_.ColorOf(kReading), kSecondaryText)) << harness_.AllText();
-  EXPECT_TRUE(SameColor(*harness_.ColorOf(Utf8(image)), kSecondaryText));
+  // Once, in the field, where it can be put right.
+  EXPECT_EQ(std::string(ui_.iso_field.data()), Utf8(image));
+  EXPECT_EQ(std::count_if(harness_.texts().begin(), harness_.texts().end(),
+                          [&](const UiHarness::TextRun& run) { return run.text.find(Utf8(image)) != std::string::npos; }),
+            1);
   EXPECT_FALSE(harness_.Shows("Bonne course !"));
 
   ASSERT_TRUE(FramesUntilCollected());
@@ -187,6 +192,8 @@ TEST_F(PageIsoTest, VerdictsAndTheirCard) {
        "Pas Kelb 2", "Title ID 0ABCDEF1 · Media ID 00000001"},
       {"no disc image", noise, "Ce fichier n'est pas une image disque Xbox 360 reconnue.", kError, false, false,
        "Image illisible", ""},
+      {"no such file", dir_.path() / L"Disques" / L"Kelb 2.isp", "Fichier introuvable ou illisible.", kError, false,
+       false, "Fichier introuvable", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +204,11 @@ TEST_F(PageIsoTest, VerdictsAndTheirCard) {
     EXPECT_TRUE(SameColor(*color, c.color));
     EXPECT_FALSE(harness_.Shows(kReading));
     EXPECT_TRUE(harness_.Shows(c.grade)) << harness_.AllText();
+    if (std::string_view(c.grade) == "Fichier introuvable") {
+      // Which path, to be put right in the field that holds it.
+      EXPECT_TRUE(harness_.Shows("Aucun fichier n'existe à ce chemin : " + Utf8(c.image))) << harness_.AllText();
+      EXPECT_FALSE(harness_.Shows("copie le disque à nouveau")) << harness_.AllText();
+    }
 
     const UiHarness::Widget* box = harness_.Find("Continuer quand même");
     EXPECT_EQ(box != nullptr, c.box);
@@ -266,7 +278,6 @@ TEST_F(PageIsoTest, CheckGoesOnAwayFromThePageAndShowsOnReturn) {
   Frame();
   EXPECT_FALSE(ui_.iso_future.valid());
   EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows(Utf8(image)));
 }
 
 // The check a new choice replaces is waited for (it is never left running
