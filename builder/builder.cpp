@@ -193,14 +193,19 @@ void Builder::SetStep(BuildStep step, StepState step_state) {
   }
 }
 
-void Builder::Fail(std::string_view message) {
-  Log("ERREUR : " + std::string(message));
+void Builder::Fail(std::string_view message, std::string_view quote) {
+  const std::string whole = quote.empty() ? std::string(message) : std::string(message) + " " + std::string(quote);
+  Log("ERREUR : " + whole);
   FlushLogFile();
   std::lock_guard lock(mutex);
   state.steps[static_cast<size_t>(state.current_step)] = StepState::Failed;
-  state.error = message;
+  state.error = whole;
+  state.error_summary = message;
   // The message may send the user to the log: it says when lines are missing there.
-  if (!state.log_failure.empty()) state.error += " " + state.log_failure;
+  if (!state.log_failure.empty()) {
+    state.error += " " + state.log_failure;
+    state.error_summary += " " + state.log_failure;
+  }
 }
 
 void Builder::NoteSystemError(const std::error_code& ec) {
@@ -230,7 +235,7 @@ void Builder::AdviseOnFailure() noexcept {
       // Unknown: the advice then does without the figure.
     }
     FailureAdvice advice = AdviseFailure(failure_facts, context);
-    if (advice.kind == FailureKind::Unknown) return;
+    if (advice.happened.empty()) return;
     Log("CONSEIL : " + advice.happened + " " + advice.to_do);
     std::lock_guard lock(mutex);
     state.advice = std::move(advice);
@@ -288,6 +293,7 @@ void Builder::SaveSettingsOrSay(const Settings& settings) {
 void Builder::ForgetError() {
   std::lock_guard lock(mutex);
   state.error.clear();
+  state.error_summary.clear();
 }
 
 bool Builder::HasError() const {

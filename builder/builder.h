@@ -54,6 +54,7 @@ struct BuildState {
   bool succeeded = false;
   bool cancelled = false;
   std::string error;     // the last Fail's message
+  std::string error_summary;  // ... without the failed target's quoted lines, which the advice says apart
   FailureAdvice advice;  // of a failed run that was not stopped: what happened, what to do
   std::string notice;    // what went wrong in a run that still succeeded, said once on its page
   std::string log_failure;  // why builder.log is missing lines, said once; "" while it is written
@@ -96,7 +97,7 @@ class Builder {
   void SetStep(BuildStep step, StepState state);
   // Logs "ERREUR : " + message, marks the current step Failed and keeps the
   // message as the run's error. The run ends with Finish(false) after it.
-  void Fail(std::string_view message);
+  void Fail(std::string_view message, std::string_view quote = {});
   // Ends the run; called exactly once per run, as its last action. A failure
   // gets its advice first.
   void Finish(bool succeeded);

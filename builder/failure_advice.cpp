@@ -114,6 +114,47 @@ FailureKind Classify(const FailureFacts& facts, const FailureContext& context) {
   return FailureKind::Unknown;
 }
 
+// The line of a tool's output that says what went wrong: for a failed target
+// its first line naming an error, else its first; otherwise the tool's last
+// line that says anything.
+std::string TellingLine(const FailureFacts& facts) {
+  for (const std::string& line : facts.target_lines) {
+    const std::string lower = Lower(line);
+    if (lower.find("error") != std::string::npos || lower.find("erreur") != std::string::npos) return line;
+  }
+  if (!facts.target_lines.empty()) return facts.target_lines.front();
+  for (auto it = facts.output.rbegin(); it != facts.output.rend(); ++it) {
+    // Ninja's own closing words say nothing of the cause.
+    if (it->find_first_not_of(" \t") != std::string::npos && !it->starts_with("ninja: ")) return *it;
+  }
+  return "";
+}
+
+// Ninja names every output of the failed edge, the relative one first and
+// absolute ones after it: the first is the file.
+std::string FirstOutput(const std::string& target) {
+  for (std::size_t at = 1; at + 3 < target.size(); ++at) {
+    const char letter = static_cast<char>(target[at + 1] | 0x20);
+    if (target[at] == ' ' && letter >= 'a' && letter <= 'z' && target[at + 2] == ':' &&
+        (target[at + 3] == '/' || target[at + 3] == '\\')) {
+      return target.substr(0, at);
+    }
+  }
+  return target;
+}
+
+// A failure of no known kind: which tool or file, its own words, and the way on.
+void AdviseUnknown(const FailureFacts& facts, FailureAdvice& advice) {
+  if (facts.program.empty() || !facts.started) return;
+  constexpr std::size_t kLongest = 300;
+  std::string line = TellingLine(facts);
+  if (line.size() > kLongest) line = line.substr(0, kLongest) + "…";
+  advice.happened = (facts.target.empty() ? facts.program + " s'est arrêté" : "L'échec porte sur " + FirstOutput(facts.target)) +
+                    (line.empty() ? "." : ", qui dit : « " + line + " ».");
+  advice.to_do = "Le journal (« Ouvrir le journal ») montre ce qui précède. Clique sur « Réessayer » ; si cela "
+                 "recommence, envoie le rapport (« Copier le rapport ») sur le forum.";
+}
+
 constexpr const char* kCheckConnection = "Vérifie ta connexion à Internet, puis clique sur « Réessayer ».";
 
 }  // namespace
@@ -145,6 +186,7 @@ FailureAdvice AdviseFailure(const FailureFacts& facts, const FailureContext& con
   const std::string& program = facts.program;
   switch (advice.kind) {
     case FailureKind::Unknown:
+      AdviseUnknown(facts, advice);
       break;
     case FailureKind::NoNetwork:
       advice.happened = program + " n'a pas pu joindre le serveur : la connexion à Internet semble coupée, "

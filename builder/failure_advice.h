@@ -33,6 +33,8 @@ struct FailureFacts {
   std::uint32_t exit_code = 0;
   std::vector<std::string> output;  // its last lines, oldest first
   std::uint32_t system_error = 0;   // a file operation's Windows error, tool or not
+  std::string target;                    // what the build tool names as failed ("…/recompiled_3.cpp.obj")
+  std::vector<std::string> target_lines;  // what it printed for it, the command excluded
 };
 inline constexpr size_t kFailureOutputLines = 20;
 
@@ -56,7 +58,7 @@ struct FailureContext {
 
 struct FailureAdvice {
   FailureKind kind = FailureKind::Unknown;
-  std::string happened;  // "" for Unknown
+  std::string happened;  // for Unknown, "" unless a tool failed: then which, and its own words
   std::string to_do;
 };
 

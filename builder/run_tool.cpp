@@ -62,6 +62,9 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
     failure_facts.start_error = result.start_error;
     failure_facts.exit_code = result.exit_code;
     failure_facts.output.assign(last_lines.begin(), last_lines.end());
+    failure_facts.target = failure.target;
+    // The first line after FAILED: is the command itself.
+    if (failure.output.size() > 1) failure_facts.target_lines.assign(failure.output.begin() + 1, failure.output.end());
   }
   if (!result.started) {
     Fail(result.error);
@@ -78,8 +81,8 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
     const std::string explanation = ExitCodeExplanation(result.exit_code);
     const std::string quote = QuoteNinjaFailure(failure);
     Fail("La commande a échoué (code " + std::to_string(result.exit_code) + "). Le journal complet est dans " +
-         PathText(layout.builder_log) + "." + (explanation.empty() ? "" : " " + explanation) +
-         (quote.empty() ? "" : " " + quote));
+             PathText(layout.builder_log) + "." + (explanation.empty() ? "" : " " + explanation),
+         quote);
     return false;
   }
   return true;

@@ -337,8 +337,14 @@ void PageBuild(Ui& ui) {
     ColoredParagraph(kSuccess, SuccessLine(ui, s));
     if (!s.notice.empty()) ColoredParagraph(kWarning, s.notice);
   } else if (s.finished) {
-    if (!s.error.empty()) ColoredParagraph(kError, s.error);
-    if (!s.advice.happened.empty()) Paragraph(s.advice.happened + " " + s.advice.to_do);
+    // The failed target's own lines are the advice's to quote, apart.
+    const bool quoted = s.advice.kind == builder::FailureKind::Unknown && !s.advice.happened.empty() &&
+                        !s.error_summary.empty();
+    if (!s.error.empty()) ColoredParagraph(kError, quoted ? s.error_summary : s.error);
+    if (!s.advice.happened.empty()) {
+      Paragraph(s.advice.happened);
+      Paragraph(s.advice.to_do);
+    }
   } else {
     Progress(ui, s, ImGui::GetTime());
   }

@@ -64,7 +64,13 @@ class FailureAdviceTest : public BuilderTest, public ::testing::WithParamInterfa
     EXPECT_FALSE(s.cancelled);
     EXPECT_EQ(s.advice.kind, kind) << s.error << "\n" << s.advice.happened;
     if (kind == FailureKind::Unknown) {
-      EXPECT_EQ(s.advice.happened, "");
+      // No kind to tell: the tool's own words, and the way on.
+      if (said.empty()) {
+        EXPECT_EQ(s.advice.happened, "");
+        return;
+      }
+      for (const std::string& words : said) EXPECT_THAT(s.advice.happened, HasSubstr(words));
+      EXPECT_THAT(s.advice.to_do, HasSubstr("« Réessayer »"));
       return;
     }
     // Two sentences after the step's own, the second one saying what to do.
@@ -123,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"Crash", L"REFKIT_XWIN", L"crash", FailureKind::EndedByWindows,
                    {"Windows a arrêté xwin.exe", "Code Windows 0xC0000005 : le programme a planté"}},
         AdviceCase{"RefusedWithoutReason", L"REFKIT_XWIN", L"say=Error: manifest refused;exit=1", FailureKind::Unknown,
-                   {}}),
+                   {"xwin.exe s'est arrêté, qui dit : « Error: manifest refused »."}}),
     [](const ::testing::TestParamInfo<AdviceCase>& info) { return std::string(info.param.name); });
 
 // NVIDIA DLSS alone: curl's exit codes say what went wrong.
@@ -162,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"Crash", L"REFKIT_CURL", L"crash", FailureKind::EndedByWindows,
                    {"Windows a arrêté curl.exe", "0xC0000005"}},
         AdviceCase{"NotOnTheServer", L"REFKIT_CURL", CurlError(22, L"The requested URL returned error: 404"),
-                   FailureKind::Unknown, {}}),
+                   FailureKind::Unknown, {"curl.exe s'est arrêté, qui dit : ", "404"}}),
     [](const ::testing::TestParamInfo<AdviceCase>& info) { return std::string(info.param.name); });
 
 // CMake and the build it runs.
@@ -193,13 +199,22 @@ TEST_F(CmakeAdviceTest, AConfigurationOnAFullDiskSaysSo) {
 // because of it; on the tested version it is a failure like any other.
 TEST_F(CmakeAdviceTest, AFailedCompilationBlamesOnlyAnUntestedDisc) {
   const std::wstring failure =
-      L"say=[1/14] Recompilation de default.xex;say=FAILED: recompiled/kelb2_recompiled.cpp;"
-      L"say=kavrit: unknown instruction 0x7C0004AC at 0x82001234;say=ninja: build stopped: subcommand failed.;exit=1";
+      L"say=[1/14] Recompilation de default.xex;"
+      L"say=FAILED: recompiled/kelb2_recompiled.cpp C:/Jeux/Kelb2PC/construction/objets/recompiled/kelb2_recompiled.cpp;"
+      L"say=C:/kit/sdk/bin/kavrit.exe --part default.xex;say=kavrit: unknown instruction 0x7C0004AC at 0x82001234;"
+      L"say=ninja: build stopped: subcommand failed.;exit=1";
   Steer(L"REFKIT_CMAKE_BUILD", failure);
   ExpectAdvice(RunAndFail(RunKind::Build), FailureKind::UntestedDisc, {"version testée"});
 
+  // The file first, then the tool's line; the step's message keeps to the
+  // command and the log.
   check_.known = &disc::TestedVersions[0];
-  ExpectAdvice(RunAndFail(RunKind::Build), FailureKind::Unknown, {});
+  const BuildState s = RunAndFail(RunKind::Build);
+  ExpectAdvice(s, FailureKind::Unknown,
+               {"L'échec porte sur recompiled/kelb2_recompiled.cpp, qui dit : « kavrit: unknown instruction "
+                "0x7C0004AC at 0x82001234 »."});
+  EXPECT_THAT(s.error_summary, ::testing::Not(HasSubstr("kavrit: unknown instruction")));
+  EXPECT_THAT(s.error, HasSubstr("kavrit: unknown instruction"));
 }
 
 // The kit was whole when the run began; its downloader gone before it runs is

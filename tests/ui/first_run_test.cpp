@@ -541,9 +541,17 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
                                   ". Échec de recompiled/kelb2_recompiled.cpp"))
         << error;
     EXPECT_TRUE(error.ends_with(" : « erreur du recompilateur »")) << error;
-    const auto color = harness_.ColorOf(error);
+    // On the page: the command and the log, then the file and what the tool
+    // said, then what to do, each apart.
+    const std::string summary = builder_->Snapshot().error_summary;
+    EXPECT_FALSE(summary.ends_with("»")) << summary;
+    const auto color = harness_.ColorOf(summary);
     ASSERT_TRUE(color.has_value()) << harness_.AllText();
     EXPECT_TRUE(SameColor(*color, kError));
+    EXPECT_TRUE(harness_.Shows("L'échec porte sur recompiled/kelb2_recompiled.cpp, qui dit : « erreur du "
+                               "recompilateur »."))
+        << harness_.AllText();
+    EXPECT_TRUE(harness_.Shows("Clique sur « Réessayer »")) << harness_.AllText();
   } else {
     EXPECT_EQ(error, "");
   }

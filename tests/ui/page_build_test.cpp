@@ -300,7 +300,7 @@ TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
     const char* primary;
   } cases[] = {
       {"no network", BuildStep::Dlss, "curl.exe", 7, false, "curl.exe n'a pas pu joindre le serveur", "Réessayer"},
-      {"tested disc", BuildStep::Compile, "cmake.exe", 1, false, "", "Réessayer"},
+      {"tested disc", BuildStep::Compile, "cmake.exe", 1, false, "cmake.exe s'est arrêté.", "Réessayer"},
       {"untested disc", BuildStep::Compile, "cmake.exe", 1, true, "c'est la cause probable", "Changer d'ISO"},
   };
   for (const auto& c : cases) {
