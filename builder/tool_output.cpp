@@ -1,6 +1,8 @@
 #include "builder/tool_output.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string_view>
 
 namespace builder {
 
@@ -106,7 +108,13 @@ bool ParseProgress(std::string_view line, std::string& detail, float& fraction) 
   if (line.empty() || line[at++] != '[') return false;
   if (!ReadNumber(line, at, done) || at >= line.size() || line[at++] != '/') return false;
   if (!ReadNumber(line, at, total) || at >= line.size() || line[at++] != ']') return false;
-  detail.assign(line.substr(at));
+  // Ninja's own housekeeping before the build ("[0/1] Re-checking globbed
+  // directories...") is no progress of the game's: the step keeps its line.
+  const std::string_view text = line.substr(at);
+  for (std::string_view own : {" Re-checking globbed directories", " Re-running CMake"}) {
+    if (text.starts_with(own)) return false;
+  }
+  detail.assign(text);
   fraction = total > 0 ? static_cast<float>(done / total) : -1.0f;
   return true;
 }

@@ -26,7 +26,8 @@ void SplitLines(LineSplitter& splitter, std::string_view bytes, const LineCallba
 void FlushLines(LineSplitter& splitter, const LineCallback& on_line);
 
 // A line that starts with "[done/total]" gives the rest of the line as the
-// detail text and done/total as the fraction (-1 when total is 0).
+// detail text and done/total as the fraction (-1 when total is 0); Ninja's
+// own housekeeping lines give nothing.
 bool ParseProgress(std::string_view line, std::string& detail, float& fraction);
 
 // Ninja's report of the first step that failed, picked out as the lines
