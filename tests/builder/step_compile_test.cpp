@@ -202,11 +202,13 @@ TEST_P(CompileToolFailureTest, FailingToolEndsTheRunAtItsStep) {
   EXPECT_EQ(Step(s, GetParam().failed), StepState::Failed);
   EXPECT_EQ(Step(s, BuildStep::Install), StepState::Pending);
   // The fixture's disc is of no tested version: a failed recompilation is
-  // blamed on it, in a last line of advice.
-  const bool advised = GetParam().failed == BuildStep::Compile;
-  EXPECT_EQ(s.advice.kind, advised ? builder::FailureKind::UntestedDisc : builder::FailureKind::Unknown);
+  // blamed on it; any other failure gets the tool's own words. Either way
+  // in a last line of advice.
+  const bool blamed = GetParam().failed == BuildStep::Compile;
+  EXPECT_EQ(s.advice.kind, blamed ? builder::FailureKind::UntestedDisc : builder::FailureKind::Unknown);
   ASSERT_GE(s.log.size(), 2u);
-  EXPECT_EQ(s.log[s.log.size() - (advised ? 2 : 1)], "ERREUR : " + s.error);
+  EXPECT_EQ(s.log[s.log.size() - 2], "ERREUR : " + s.error);
+  EXPECT_TRUE(s.log.back().starts_with("CONSEIL : ")) << s.log.back();
   EXPECT_EQ(CountLines(s.log, "ERREUR : " + s.error), 1u);
   EXPECT_TRUE(HasLine(s.log, "erreur de l'outil"));
   EXPECT_FALSE(fs::exists(MakeTestLayout().game / L"kelb2.exe"));

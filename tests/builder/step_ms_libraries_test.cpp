@@ -114,7 +114,8 @@ TEST_F(MsLibrariesTest, BothManifestsRefusedEndTheRun) {
                                    StepState::Pending, StepState::Pending));
   EXPECT_THAT(LinesFrom(s.log, Command(L"18"), 100),
               ElementsAre(Command(L"18"), ToolFailed(), kRetry, Command(L"17"), ToolFailed(), kRetry,
-                          std::string("ERREUR : ") + kFailed));
+                          std::string("ERREUR : ") + kFailed,
+                          ::testing::StartsWith("CONSEIL : xwin.exe s'est arrêté. Le journal (« Ouvrir le journal »)")));
 }
 
 TEST_F(MsLibrariesTest, SuccessWithoutTheLibrariesIsAFailureWithoutRetry) {
