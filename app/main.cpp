@@ -323,35 +323,9 @@ void RunFrameLoop(Ui& ui, HWND hwnd) {
   }
 }
 
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-  MarkStartup("process");
-  if (const std::optional<int> code = PrepareModeExitCode()) return *code;
-  // The elevated preparation above is not counted: it runs while the launcher waits for it.
-  // A shortcut or Steam starting the game while the launcher is open: the
-  // open one is asked to play.
-  g_play_message = RegisterWindowMessageW(L"Kelb2Vorovi.Jouer");
-  const std::optional<std::vector<std::wstring>> play = PlayArguments();
-  if (!ClaimSingleInstance(kClassName, play && play->empty() ? g_play_message : 0)) return 0;
-  // The taskbar groups the window with the shortcuts that carry the same id.
-  SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
-
-  Ui ui;
-  StartUi(ui);
-  // A shortcut's or Steam's start: the game as "JOUER" starts it, and no
-  // window; or the launcher, on the page that fixes what stood in the way.
-  if (play) {
-    if (PlayWithoutWindow(ui, *play)) {
-      // Steam follows the process it started, not the game: ending now would
-      // show the game as closed at once. Waiting on the game's handle costs
-      // nothing; the claim goes first so that the launcher opens meanwhile.
-      ReleaseSingleInstance();
-      FollowGame(ui, INFINITE);
-      return 0;
-    }
-  }
-
+// The window, its Direct3D device and what ImGui draws with; null, after a
+// box saying why, when the window or the device cannot be made.
+HWND OpenWindow(HINSTANCE instance, Ui& ui) {
   ImGui_ImplWin32_EnableDpiAwareness();
   // The window opens on the primary monitor; a move to another scale comes
   // as WM_DPICHANGED.
@@ -361,13 +335,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!hwnd) {
     MessageBoxW(nullptr, (L"La fenêtre du lanceur n'a pas pu être créée (" + failure + L").").c_str(), kTitle,
                 MB_ICONERROR);
-    return 1;
+    return nullptr;
   }
   MarkStartup("window");
   if (FAILED(CreateDevice(hwnd))) {
     ReleaseDevice();
     MessageBoxW(nullptr, L"DirectX 11 est indisponible sur ce PC.", kTitle, MB_ICONERROR);
-    return 1;
+    return nullptr;
   }
   CreateRenderTarget();
   DragAcceptFiles(hwnd, TRUE);
@@ -392,14 +366,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Otherwise done by the first frame; here its cost is told apart.
   ImGui_ImplDX11_CreateDeviceObjects();
   MarkStartup("backend");
-  builder::Builder builder(ui.layout);
-  ui.builder = &builder;
-  MarkStartup("builder");
+  return hwnd;
+}
 
-  // Shown only once everything above is ready and with its first frame in
-  // it: never a black or white window while fonts load and the kit is checked.
-  const bool under_wine = !WineVersion().empty();
-  if (under_wine) {
+// Shown only once everything is ready and with its first frame in it: never
+// a black or white window while fonts load and the kit is checked.
+void ShowFirstFrame(Ui& ui, HWND hwnd) {
+  if (ui.under_wine) {
     ShowTransparent(hwnd);
     MarkStartup("show");
   }
@@ -408,18 +381,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   PresentFrame();
   WaitForGpu();
   MarkStartup("render");
-  if (under_wine) {
+  if (ui.under_wine) {
     MakeOpaque(hwnd);
   } else {
     ShowWindow(hwnd, SW_SHOWDEFAULT);
   }
   MarkStartup("shown");
-  WriteStartupTrace();
-  RunFrameLoop(ui, hwnd);
+}
 
-  // The worker starts stopping while the rest shuts down; destroying the
-  // Builder on return waits for it, then destroying ui waits for a disc check.
-  if (builder.running) builder.cancel_requested = true;
+void ShutDownWindow(HINSTANCE instance, HWND hwnd) {
   ImGui_ImplDX11_Shutdown();
   ImGui_ImplWin32_Shutdown();
   ImGui::DestroyContext();
@@ -427,5 +397,47 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   CoUninitialize();
   DestroyWindow(hwnd);
   UnregisterClassW(kClassName, instance);
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  MarkStartup("process");
+  if (const std::optional<int> code = PrepareModeExitCode()) return *code;
+  // The elevated preparation above is not counted: it runs while the launcher waits for it.
+  // A shortcut or Steam starting the game while the launcher is open: the
+  // open one is asked to play.
+  g_play_message = RegisterWindowMessageW(L"Kelb2Vorovi.Jouer");
+  const std::optional<std::vector<std::wstring>> play = PlayArguments();
+  if (!ClaimSingleInstance(kClassName, play && play->empty() ? g_play_message : 0)) return 0;
+  // The taskbar groups the window with the shortcuts that carry the same id.
+  SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
+
+  Ui ui;
+  StartUi(ui);
+  // A shortcut's or Steam's start: the game as "JOUER" starts it, and no
+  // window; or the launcher, on the page that fixes what stood in the way.
+  if (play && PlayWithoutWindow(ui, *play)) {
+    // Steam follows the process it started, not the game: ending now would
+    // show the game as closed at once. Waiting on the game's handle costs
+    // nothing; the claim goes first so that the launcher opens meanwhile.
+    ReleaseSingleInstance();
+    FollowGame(ui, INFINITE);
+    return 0;
+  }
+
+  HWND hwnd = OpenWindow(instance, ui);
+  if (!hwnd) return 1;
+  builder::Builder builder(ui.layout);
+  ui.builder = &builder;
+  MarkStartup("builder");
+  ShowFirstFrame(ui, hwnd);
+  WriteStartupTrace();
+  RunFrameLoop(ui, hwnd);
+
+  // The worker starts stopping while the rest shuts down; destroying the
+  // Builder on return waits for it, then destroying ui waits for a disc check.
+  if (builder.running) builder.cancel_requested = true;
+  ShutDownWindow(instance, hwnd);
   return 0;
 }

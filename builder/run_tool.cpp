@@ -11,15 +11,6 @@
 
 namespace builder {
 
-namespace {
-
-bool IsInside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-  const std::filesystem::path relative = file.lexically_normal().lexically_relative(folder.lexically_normal());
-  return !relative.empty() && *relative.begin() != L"..";
-}
-
-}  // namespace
-
 bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                       bool progress) {
   Log("> " + WideToUtf8(QuoteCommandLine(args)));
@@ -57,7 +48,7 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
   FlushLines(splitter, on_line);
   if (!result.cancelled && (!result.started || result.exit_code != 0)) {
     failure_facts.program = WideToUtf8(args[0].substr(args[0].find_last_of(L"\\/") + 1));
-    failure_facts.program_in_kit = IsInside(args[0], layout.kit);
+    failure_facts.program_in_kit = InsideFolder(args[0], layout.kit);
     failure_facts.started = result.started;
     failure_facts.start_error = result.start_error;
     failure_facts.exit_code = result.exit_code;

@@ -158,8 +158,9 @@ SwapResult SwapStagedFiles(const InstallFolders& folders, const std::vector<Swap
   std::error_code ec;
   RemoveTree(folders.backup, ec);
   fs::create_directories(folders.backup, ec);
-  if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal, false))) {
+  if (ec || !WriteFileReplacing(folders.backup / kJournalName, JournalText(journal, false), ec)) {
     result.failed_name = kJournalName;
+    // A write that failed without saying why still failed.
     if (!ec) ec = std::make_error_code(std::errc::io_error);
     result.ec = ec;
     RemoveInstallLeftovers(folders);

@@ -218,8 +218,11 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
   std::string message;
   if (!WriteGameConfig(layout, settings, folders.staging / kGameConfigName, message)) return message;
   swap.push_back({kGameConfigName});
-  if (!WriteFileReplacing(folders.staging / kInstallMarkerName, InstallMarkerText(installed))) {
-    return "Impossible d'écrire " + PathText(folders.staging / kInstallMarkerName) + "." + unchanged;
+  std::error_code ec_marker;
+  if (!WriteFileReplacing(folders.staging / kInstallMarkerName, InstallMarkerText(installed), ec_marker)) {
+    NoteSystemError(ec_marker);
+    return "Impossible d'écrire " + PathText(folders.staging / kInstallMarkerName) + " : " +
+           Sentence(ErrorText(ec_marker)) + unchanged;
   }
   swap.push_back({kInstallMarkerName});
   return "";

@@ -243,90 +243,108 @@ std::vector<Line> ReadLines(const std::vector<std::string>& lines) {
   return read;
 }
 
-}  // namespace
-
-bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
-                std::string_view value, std::string& message) {
-  const KeyPath table = {std::string(section)};
-  const KeyPath target = {std::string(section), std::string(key)};
-  const std::vector<Line> read = ReadLines(lines);
-
+// Where the key and its table stand in the file.
+struct KeyPlaces {
   std::optional<size_t> found;           // the key's line
   std::optional<size_t> section_header;  // the [section] header
   std::optional<size_t> last_dotted;     // the last root line that defines section.something
+};
+
+// False, with the reason in `message`, when the file defines the key or its
+// table in a way that line edits cannot keep readable.
+bool FindKeyPlaces(const std::vector<Line>& read, std::string_view section, std::string_view key, KeyPlaces& places,
+                   std::string& message) {
+  const KeyPath table = {std::string(section)};
+  const KeyPath target = {std::string(section), std::string(key)};
+  const std::string name = std::string(section) + "." + std::string(key);
   std::optional<size_t> first_header;
   for (size_t i = 0; i < read.size(); ++i) {
     const Line& line = read[i];
+    const std::string at_line = "la ligne " + std::to_string(i + 1);
     if (line.kind == Line::Kind::Unreadable) {
-      message = "la ligne " + std::to_string(i + 1) + " n'a pas pu être lue";
+      message = at_line + " n'a pas pu être lue";
       return false;
     }
     if (line.kind == Line::Kind::Header || line.kind == Line::Kind::ArrayHeader) {
       if (!first_header) first_header = i;
       if (StartsWith(line.path, target) || (line.kind == Line::Kind::ArrayHeader && line.path == table)) {
-        message = "la ligne " + std::to_string(i + 1) + " fait de " + std::string(section) + "." + std::string(key) +
-                  " un tableau";
+        message = at_line + " fait de " + name + " un tableau";
         return false;
       }
       if (line.kind == Line::Kind::Header && line.path == table) {
         // A table is defined once: by one header, or by the dotted keys at the
         // top of the file. A reader refuses the file that opens it again.
-        if (section_header || last_dotted) {
-          message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + " une seconde fois";
+        if (places.section_header || places.last_dotted) {
+          message = at_line + " définit " + std::string(section) + " une seconde fois";
           return false;
         }
-        section_header = i;
+        places.section_header = i;
       }
       continue;
     }
     if (line.kind != Line::Kind::Key) continue;
-    if (!first_header && StartsWith(line.path, table)) last_dotted = i;
+    if (!first_header && StartsWith(line.path, table)) places.last_dotted = i;
     if (line.path == target) {
       // Editing one of two definitions would still leave a file no reader
       // accepts, and the launcher would claim it had set the key.
-      if (found) {
-        message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + "." + std::string(key) +
-                  " une seconde fois";
+      if (places.found) {
+        message = at_line + " définit " + name + " une seconde fois";
         return false;
       }
-      found = i;
+      places.found = i;
       continue;
     }
     // section = { … }, or section.key.x = …: the key cannot be set line by line.
     if (line.path == table || StartsWith(line.path, target)) {
-      message = "la ligne " + std::to_string(i + 1) + " définit " + std::string(section) + " d'une façon que le "
-                "lanceur ne sait pas modifier";
+      message = at_line + " définit " + std::string(section) + " d'une façon que le lanceur ne sait pas modifier";
       return false;
     }
   }
+  return true;
+}
 
-  if (found) {
+// The line after `at` and the continuation lines of its value.
+size_t AfterValue(const std::vector<Line>& read, size_t at) {
+  ++at;
+  while (at < read.size() && read[at].kind == Line::Kind::Continuation) ++at;
+  return at;
+}
+
+}  // namespace
+
+bool SetTomlKey(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                std::string_view value, std::string& message) {
+  const std::vector<Line> read = ReadLines(lines);
+  KeyPlaces places;
+  if (!FindKeyPlaces(read, section, key, places, message)) return false;
+
+  if (places.found) {
     // The key keeps the form it was written in; a value spread over several
     // lines goes with it.
-    size_t end = *found + 1;
-    while (end < read.size() && read[end].kind == Line::Kind::Continuation) ++end;
-    lines[*found] = read[*found].key_text + " = " + std::string(value);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*found + 1), lines.begin() + static_cast<std::ptrdiff_t>(end));
+    const size_t end = AfterValue(read, *places.found);
+    lines[*places.found] = read[*places.found].key_text + " = " + std::string(value);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*places.found + 1),
+                lines.begin() + static_cast<std::ptrdiff_t>(end));
     return true;
   }
   const std::string new_line = std::string(key) + " = " + std::string(value);
-  if (last_dotted) {
+  if (places.last_dotted) {
     // The table is defined by dotted keys before any header: a [section]
     // header would define it a second time.
-    size_t at = *last_dotted + 1;
-    while (at < read.size() && read[at].kind == Line::Kind::Continuation) ++at;
+    const size_t at = AfterValue(read, *places.last_dotted);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::string(section) + "." + new_line);
     return true;
   }
-  if (!section_header) {
+  if (!places.section_header) {
     if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(new_line);
     return true;
   }
-  size_t at = *section_header + 1;
+  const size_t header = *places.section_header;
+  size_t at = header + 1;
   while (at < read.size() && read[at].kind != Line::Kind::Header && read[at].kind != Line::Kind::ArrayHeader) ++at;
-  while (at > *section_header + 1 && Trim(lines[at - 1]).empty()) --at;
+  while (at > header + 1 && Trim(lines[at - 1]).empty()) --at;
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), new_line);
   return true;
 }

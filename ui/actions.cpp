@@ -93,9 +93,12 @@ void MakeShortcuts(Ui& ui) {
   const bool both = places.size() > 1;
   const std::string created =
       both ? "Raccourcis créés " + places[0] + " et " + places[1] : "Raccourci créé " + places[0];
-  if (!WriteFileReplacing(record, ShortcutRecordText(made))) {
-    Say(ui, created + ", mais " + PathText(record) + " n'a pas pu être écrit : une désinstallation ne saura pas " +
-                (both ? "les" : "le") + " retirer." + failures,
+  std::error_code ec;
+  if (!WriteFileReplacing(record, ShortcutRecordText(made), ec)) {
+    std::string reason = ErrorText(ec);
+    if (reason.ends_with('.')) reason.pop_back();
+    Say(ui, created + ", mais " + PathText(record) + " n'a pas pu être écrit (" + reason +
+                ") : une désinstallation ne saura pas " + (both ? "les" : "le") + " retirer." + failures,
         Tone::Warning);
   } else if (!failures.empty()) {
     Say(ui, created + "." + failures, Tone::Warning);

@@ -30,18 +30,13 @@ void Items(const std::vector<builder::UninstallItem>& items) {
   for (const builder::UninstallItem& item : items) Item(ScreenPath(item.path), item.bytes);
 }
 
-bool Inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
-  const std::filesystem::path relative = path.lexically_relative(folder);
-  return !relative.empty() && *relative.begin() != L"..";
-}
-
 // The game's files come first. When the user keeps files of their own in the
 // game folder, the folder itself stays: the line says what goes from it.
 void RemovedItems(const builder::UninstallPlan& plan, const std::filesystem::path& game) {
   for (const builder::UninstallItem& item : plan.removed) {
     const bool folder_stays =
         item.path == game && std::any_of(plan.kept.begin(), plan.kept.end(),
-                                         [&](const builder::UninstallItem& kept) { return Inside(game, kept.path); });
+                                         [&](const builder::UninstallItem& kept) { return InsideFolder(kept.path, game); });
     Item(folder_stays ? "Les fichiers du jeu dans " + ScreenPath(game) : ScreenPath(item.path), item.bytes);
   }
 }

@@ -535,7 +535,7 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   EXPECT_TRUE(harness_.Shows(c.title)) << harness_.AllText();
   const std::string error = builder_->Snapshot().error;
   if (c.error) {
-    // The Part's sentence, then what failed, quoted from Ninja's report.
+    // The step's own sentence, then what failed, quoted from Ninja's report.
     EXPECT_TRUE(error.starts_with("La commande a échoué (code 1). Le journal complet est dans " +
                                   WideToUtf8(ui_.layout.builder_log.generic_wstring()) +
                                   ". Échec de recompiled/kelb2_recompiled.cpp"))

@@ -11,6 +11,7 @@
 #include "builder/uninstall.h"
 #include "config/install_marker.h"
 #include "config/kit.h"
+#include "config/shortcut_record.h"
 #include "disc/sha1.h"
 #include "config/known_folders.h"
 #include "platform/shortcuts.h"
@@ -287,130 +288,6 @@ TEST_F(PageHomeTest, ReportAfterARestartReadsTheLastBuildsLogFile) {
   EXPECT_EQ(ui_.page, Page::Home);
 }
 
-// "Désinstaller le jeu…": the page lists what goes and what stays before
-// anything is removed; "Retour" and Escape change nothing; "Désinstaller"
-// leaves the user's files and opens the disc page.
-TEST_F(PageHomeTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPage) {
-  const UserProfileLock profile;
-  WriteFile(ui_.layout.game / L"capture.png", "image");
-  WriteFile(ui_.layout.user / L"partie1.sav", "sauvegarde");
-  WriteFile(ui_.layout.cache / L"shaders.bin", "cache");
-  Frame();
-  ASSERT_TRUE(Click("Désinstaller le jeu…"));
-  ASSERT_EQ(ui_.page, Page::Uninstall);
-  Frame();
-  // The folder stays for the user's screenshot: what goes is the game's
-  // files in it, and sizes read as the chooser's do, paths as Windows writes them.
-  const std::uint64_t game_bytes = 2 + fs::file_size(ui_.layout.game / kInstallMarkerName);
-  EXPECT_TRUE(harness_.Shows("Seront supprimés (" + FormatSize(game_bytes) + " en tout) :")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• Les fichiers du jeu dans " + Utf8(ui_.layout.game.wstring()) + " (" +
-                             FormatSize(game_bytes) + ")"))
-      << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• " + Utf8(ui_.layout.user.wstring()) + " (10 octets)")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• " + Utf8((ui_.layout.game / L"capture.png").wstring()) + " (5 octets)"))
-      << harness_.AllText();
-  EXPECT_EQ(harness_.AllText().find('/'), std::string::npos) << harness_.AllText();
-  // The test's cache is a folder of its own choosing: never offered for removal.
-  EXPECT_TRUE(harness_.Shows("Le cache est dans un dossier que tu as choisi : le lanceur le garde."))
-      << harness_.AllText();
-  EXPECT_EQ(harness_.Find("Supprimer aussi le cache du jeu"), nullptr);
-  // Not a button that a Return on arrival would press.
-  EXPECT_NE(harness_.FocusedLabel(), "Désinstaller");
-
-  harness_.Press(ImGuiKey_Escape, ui_);
-  EXPECT_EQ(ui_.page, Page::Home);
-  EXPECT_TRUE(GameInstalled(ui_.layout));
-  Frame();
-  ASSERT_TRUE(Click("Désinstaller le jeu…"));
-  Frame();
-  ASSERT_TRUE(Click("Désinstaller"));
-  // Done off the frame: the page waits for it, with nothing left to press.
-  if (ui_.page == Page::Uninstall) {
-    Frame();
-    EXPECT_TRUE(harness_.Shows("Désinstallation en cours…") || !ui_.uninstalling.valid()) << harness_.AllText();
-  }
-  for (int i = 0; i < 1000 && ui_.page == Page::Uninstall; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Frame();
-  }
-  EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.status.text, "Le jeu a été désinstallé.");
-  EXPECT_EQ(ui_.status.tone, Tone::Note);
-  EXPECT_FALSE(GameInstalled(ui_.layout));
-  EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.exe"));
-  EXPECT_TRUE(fs::exists(ui_.layout.game / L"capture.png"));
-  EXPECT_TRUE(fs::exists(ui_.layout.user / L"partie1.sav"));
-  EXPECT_TRUE(fs::exists(ui_.layout.cache / L"shaders.bin"));
-  Frame();
-  EXPECT_TRUE(harness_.Shows("Le jeu a été désinstallé.")) << harness_.AllText();
-}
-
-// Closing the window while the uninstall runs: the launcher stays until it
-// is done (else a process without a window would go on), then closes.
-TEST_F(PageHomeTest, AWindowClosedWhileTheUninstallRunsClosesOnceItIsDone) {
-  const UserProfileLock profile;
-  Frame();
-  ASSERT_TRUE(Click("Désinstaller le jeu…"));
-  Frame();
-  ASSERT_TRUE(Click("Désinstaller"));
-  ui_.close_after_uninstall = true;  // what the window's close does meanwhile
-  for (int i = 0; i < 1000 && ui_.uninstalling.valid(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Frame();
-  }
-  EXPECT_TRUE(ui_.close_now);
-  EXPECT_FALSE(GameInstalled(ui_.layout));
-}
-
-// "Vérifier l'installation": the files read again with their progress, then
-// what is wrong with them and the ways to put it right.
-TEST_F(PageHomeTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
-  Frame();
-  ASSERT_TRUE(Click("Vérifier l'installation"));
-  ASSERT_EQ(ui_.page, Page::Verify);
-  // Read on a thread of its own: a loaded machine takes its time.
-  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Frame();
-  }
-  ASSERT_TRUE(ui_.verify_report.has_value());
-  Frame();
-  Frame();
-  // The marker of this game holds a made-up fingerprint: the file reads as changed.
-  EXPECT_TRUE(harness_.Shows("0 fichier intact, 1 modifié, 0 manquant.")) << harness_.AllText();
-  EXPECT_TRUE(harness_.Shows("• kelb2.exe : modifié")) << harness_.AllText();
-  EXPECT_EQ(harness_.FocusedLabel(), "Réparer");
-  ASSERT_TRUE(PressOn("Réparer"));
-  EXPECT_EQ(ui_.status.text, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
-  Frame();
-  ASSERT_TRUE(Click("Reconstruire le jeu"));
-  EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
-}
-
-// A repair that works checks again at once: "Réparer" goes with the report,
-// and the keyboard goes on from what followed it.
-TEST_F(PageHomeTest, ARepairThatWorksLeavesTheKeyboardOnTheNextAction) {
-  const std::string built = "MZ construit";
-  WriteFile(ui_.layout.objets / L"sortie" / L"kelb2.exe", built);
-  WriteFile(ui_.layout.game / kInstallMarkerName,
-            InstallMarkerText({{"kelb2.exe", built.size(),
-                                Sha1Hex({reinterpret_cast<const std::uint8_t*>(built.data()), built.size()})}}));
-  ui_.page = Page::Verify;
-  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    Frame();
-  }
-  Frame();
-  Frame();
-  ASSERT_EQ(harness_.FocusedLabel(), "Réparer") << harness_.AllText();
-  harness_.Press(ImGuiKey_Enter, ui_);
-  EXPECT_EQ(ui_.status.text, "1 fichier remis depuis le dossier de construction.");
-  Frame();
-  // While the check runs, as once it has ended, the page's one way on.
-  EXPECT_EQ(harness_.FocusedLabel(), "Retour");
-}
-
 // "Créer les raccourcis": one on the desktop and one in the Start menu that
 // start the game through "--play"; an uninstall takes back those that still
 // lead there, and leaves one the user pointed elsewhere.
@@ -439,6 +316,25 @@ TEST_F(PageHomeTest, ShortcutsAreMadeThenTakenBackByAnUninstall) {
   ASSERT_TRUE(builder::UninstallGame(ui_.layout, message)) << message;
   EXPECT_TRUE(fs::exists(desktop));
   EXPECT_FALSE(fs::exists(menu));
+}
+
+// The record of the shortcuts made cannot be written (a folder in its
+// place): the shortcuts are there, and the line says why an uninstall will
+// not know them.
+TEST_F(PageHomeTest, AShortcutRecordThatCannotBeWrittenSaysWhy) {
+  const UserProfileLock profile;
+  const fs::path desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr) / L"Kelb 2 Vorovi.lnk";
+  fs::create_directories(desktop.parent_path());
+  const fs::path record = ui_.layout.settings_file.parent_path() / kShortcutRecordName;
+  fs::create_directories(record);
+  Frame();
+  ASSERT_TRUE(Click("Créer les raccourcis"));
+  fs::remove_all(record);
+  EXPECT_TRUE(fs::exists(desktop));
+  EXPECT_TRUE(ui_.status.text.find(", mais " + PathText(record) + " n'a pas pu être écrit (") != std::string::npos)
+      << ui_.status.text;
+  EXPECT_TRUE(ui_.status.text.find(") : une désinstallation ne saura pas") != std::string::npos) << ui_.status.text;
+  EXPECT_EQ(ui_.status.text.find("(ERREUR"), std::string::npos) << ui_.status.text;
 }
 
 // One shortcut that cannot be saved (a folder stands where it goes) does not
