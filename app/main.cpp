@@ -20,6 +20,7 @@
 #include "app/startup_trace.h"
 #include "app/window.h"
 #include "builder/builder.h"
+#include "builder/dlss_files.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -275,6 +276,7 @@ void StartUi(Ui& ui) {
   ui.page = FirstPage(ui.settings, ui.layout);
   ui.notice_page = ui.page;
   builder::UninstallUnfinished(ui.layout, &ui.uninstall_choices);
+  builder::AdoptUnlistedDlssFiles(ui.layout.game);
   MarkStartup("install");
 }
 

@@ -398,7 +398,13 @@ void Builder::RunDlssOnly(Settings& settings) {
   }
   SetStep(BuildStep::Dlss, chosen ? StepState::Done : StepState::Skipped);
   SetStep(BuildStep::Install, StepState::Running);
-  const int copied = InstallDlssFiles(settings);
+  std::string failure;
+  const int copied = InstallDlssFiles(settings, failure);
+  if (!failure.empty()) {
+    record_installed();
+    FailRun(failure);
+    return;
+  }
   Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
   SetStep(BuildStep::Install, StepState::Done);
   record_installed();
@@ -409,7 +415,10 @@ void Builder::RunDlssOnly(Settings& settings) {
 bool Builder::CheckBeforeFirstStep() {
   std::string missing;
   if (!CheckKit(layout, missing)) {
-    failure_facts = VanishedFromKit(missing.substr(missing.find_last_of('/') + 1));
+    // An unreadable file (its reason in parentheses) is not a vanished one.
+    if (missing.find(" (") == std::string::npos) {
+      failure_facts = VanishedFromKit(missing.substr(missing.find_last_of('/') + 1));
+    }
     return FailRun("Fichier du kit manquant : " + missing + ". Décompresse à nouveau tout le .zip.");
   }
 

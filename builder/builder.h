@@ -156,7 +156,8 @@ class Builder {
   bool DownloadDlss();
   // Copies the verified DLSS files next to the game, or removes them when
   // DLSS is not chosen; returns how many were copied.
-  int InstallDlssFiles(const Settings& settings);
+  // `failure` says which file could not be taken away, if one could not.
+  int InstallDlssFiles(const Settings& settings, std::string& failure);
   // Fills the staging folder with everything the swap moves, in the swap's
   // order; "" once all is there, or the run's error.
   std::string StageInstall(const Settings& settings, const std::filesystem::path& output,
@@ -167,8 +168,9 @@ class Builder {
   // Each file copied is added to `listed`, as the install marker lists it.
   std::vector<SwapEntry> PlaceDlssFiles(const Settings& settings, const std::filesystem::path& folder,
                                         std::vector<InstalledFile>& listed);
-  // The installed game's marker lists, of NVIDIA's files, those in `placed`.
-  void ListDlssFilesInPlace(const std::vector<InstalledFile>& placed);
+  // The installed game's marker lists, of NVIDIA's files, those in `placed`
+  // and those named in `kept` as it listed them before.
+  void ListDlssFilesInPlace(const std::vector<InstalledFile>& placed, const std::vector<std::string>& kept = {});
   // After a swap that left some files as they were: the marker stops listing
   // a DLSS file it did not put in place.
   void UnlistSkippedDlssFiles(const std::vector<SwapEntry>& swap, const SwapResult& result);

@@ -34,4 +34,10 @@ bool DlssFilesPinned();
 // The raw-file address of `file` in the repository at the pinned commit.
 std::string DlssFileUrl(const PinnedFile& file);
 
+// Installs made before the install marker listed NVIDIA's files left them
+// unlisted: each one there that is exactly the pinned file (a plain file,
+// never a link) is added to the marker, so that verify, the uninstall and
+// the elevated check count it as the game's. Called once at start.
+void AdoptUnlistedDlssFiles(const std::filesystem::path& game);
+
 }  // namespace builder

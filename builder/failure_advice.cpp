@@ -119,8 +119,9 @@ FailureKind Classify(const FailureFacts& facts, const FailureContext& context) {
 // line that says anything.
 std::string TellingLine(const FailureFacts& facts) {
   for (const std::string& line : facts.target_lines) {
+    // "error:", "error C2065", "erreur" — not a path that names system_error.
     const std::string lower = Lower(line);
-    if (lower.find("error") != std::string::npos || lower.find("erreur") != std::string::npos) return line;
+    if (HasAny(lower, {"error:", "error c", " error ", "erreur"})) return line;
   }
   if (!facts.target_lines.empty()) return facts.target_lines.front();
   for (auto it = facts.output.rbegin(); it != facts.output.rend(); ++it) {
@@ -146,9 +147,12 @@ std::string FirstOutput(const std::string& target) {
 // A failure of no known kind: which tool or file, its own words, and the way on.
 void AdviseUnknown(const FailureFacts& facts, FailureAdvice& advice) {
   if (facts.program.empty() || !facts.started) return;
+  // Cut only at a blank: half a word or half a character would be neither
+  // read nor recognised by the report's redaction.
   constexpr std::size_t kLongest = 300;
   std::string line = TellingLine(facts);
-  if (line.size() > kLongest) line = line.substr(0, kLongest) + "…";
+  const std::size_t blank = line.size() > kLongest ? line.rfind(' ', kLongest) : std::string::npos;
+  if (blank != std::string::npos && blank > 0) line = line.substr(0, blank) + " …";
   advice.happened = (facts.target.empty() ? facts.program + " s'est arrêté" : "L'échec porte sur " + FirstOutput(facts.target)) +
                     (line.empty() ? "." : ", qui dit : « " + line + " ».");
   advice.to_do = "Le journal (« Ouvrir le journal ») montre ce qui précède. Clique sur « Réessayer » ; si cela "

@@ -230,15 +230,21 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
 
 std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const fs::path& folder,
                                                std::vector<InstalledFile>& listed) {
+  // Only NVIDIA's own files go next to the game, whatever lies in the
+  // download folder, and together: the library without its licence (a
+  // download that failed halfway) is no install of DLSS.
+  bool verified = settings.dlss == "yes";
+  for (const PinnedFile& file : DlssFiles()) {
+    std::string message;
+    verified = verified && !file.blob_sha1.empty() &&
+               VerifyPinnedFile(layout.dlss_dir / Utf8ToWide(file.local_name), file, message);
+  }
   std::vector<SwapEntry> entries;
   for (const PinnedFile& file : DlssFiles()) {
     const std::wstring name = Utf8ToWide(file.local_name);
-    // Only NVIDIA's own file goes next to the game, whatever lies in the
-    // download folder.
     const fs::path source = layout.dlss_dir / name;
-    std::string message;
     std::error_code ec;
-    if (settings.dlss == "yes" && !file.blob_sha1.empty() && VerifyPinnedFile(source, file, message)) {
+    if (verified) {
       std::string sha1;
       if (install_ops.copy(source, folder / name, sha1, ec)) {
         entries.push_back({name, true, true});
@@ -255,13 +261,20 @@ std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const f
   return entries;
 }
 
-void Builder::ListDlssFilesInPlace(const std::vector<InstalledFile>& placed) {
+void Builder::ListDlssFilesInPlace(const std::vector<InstalledFile>& placed, const std::vector<std::string>& kept) {
   std::vector<InstalledFile> files;
-  if (!ReadInstallMarker(layout.game, files)) return;
-  std::erase_if(files, [](const InstalledFile& f) { return IsDlssFile(f.name); });
+  if (!ReadInstallMarker(layout.game, files)) {
+    Log("ERREUR : " + PathText(layout.game / kInstallMarkerName) + " n'a pas pu être relu : les fichiers de NVIDIA "
+        "n'y sont pas inscrits.");
+    return;
+  }
+  std::erase_if(files, [&](const InstalledFile& f) {
+    return IsDlssFile(f.name) && std::find(kept.begin(), kept.end(), f.name) == kept.end();
+  });
   files.insert(files.end(), placed.begin(), placed.end());
-  if (!WriteFileReplacing(layout.game / kInstallMarkerName, InstallMarkerText(files))) {
-    Log("ERREUR : impossible de mettre à jour " + PathText(layout.game / kInstallMarkerName) + ".");
+  std::error_code ec;
+  if (!WriteFileReplacing(layout.game / kInstallMarkerName, InstallMarkerText(files), ec)) {
+    Log("ERREUR : impossible de mettre à jour " + PathText(layout.game / kInstallMarkerName) + " : " + ErrorText(ec));
   }
 }
 
@@ -299,8 +312,27 @@ int Builder::LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult
   return installed;
 }
 
-int Builder::InstallDlssFiles(const Settings& settings) {
+void AdoptUnlistedDlssFiles(const fs::path& game) {
+  std::vector<InstalledFile> files;
+  if (!ReadInstallMarker(game, files)) return;
+  bool adopted = false;
+  for (const PinnedFile& file : DlssFiles()) {
+    const bool listed = std::any_of(files.begin(), files.end(), [&](const InstalledFile& f) { return f.name == file.local_name; });
+    const fs::path there = game / Utf8ToWide(file.local_name);
+    std::string message;
+    if (listed || file.blob_sha1.empty() || ExamineName(there) != NameKind::File ||
+        !VerifyPinnedFile(there, file, message)) {
+      continue;
+    }
+    files.push_back({file.local_name, file.size, FileSha1Hex(there)});
+    adopted = true;
+  }
+  if (adopted) WriteFileReplacing(game / kInstallMarkerName, InstallMarkerText(files));
+}
+
+int Builder::InstallDlssFiles(const Settings& settings, std::string& failure) {
   std::vector<InstalledFile> placed;
+  std::vector<std::string> kept;  // could not be taken away: still the game's
   int copied = 0;
   for (const SwapEntry& entry : PlaceDlssFiles(settings, layout.game, placed)) {
     std::error_code ec;
@@ -308,9 +340,13 @@ int Builder::InstallDlssFiles(const Settings& settings) {
       ++copied;
     } else if (RemoveName(layout.game / entry.name, ec)) {
       Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
+    } else {
+      failure = "Impossible de retirer " + PathText(layout.game / entry.name) + " : " + Sentence(ErrorText(ec)) +
+                " Ferme le jeu ou ce qui utilise ce fichier, puis réessaie.";
+      kept.push_back(WideToUtf8(entry.name));
     }
   }
-  ListDlssFilesInPlace(placed);
+  ListDlssFilesInPlace(placed, kept);
   return copied;
 }
 

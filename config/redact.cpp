@@ -344,12 +344,17 @@ void AddComponentEdges(const Reading& reading, ComponentEdges& edges) {
   }
 }
 
-// A hyphen between two words makes one ("-Xmicrosoft-windows-sys-root"): a
-// name met inside such a word is part of it, not the user's.
-bool InHyphenatedWord(std::wstring_view units, std::size_t at, std::size_t after) {
+// A command-line option is one word, hyphens and all
+// ("-Xmicrosoft-windows-sys-root"): a name met inside one is part of it, not
+// the user's. Anywhere else ("joanna-PC", "kelb2-joanna.iso") it still is.
+bool InOption(std::wstring_view units, std::size_t at, std::size_t after) {
   const bool before = at >= 2 && units[at - 1] == L'-' && IsWordUnit(units[at - 2]);
   const bool behind = after + 1 < units.size() && units[after] == L'-' && IsWordUnit(units[after + 1]);
-  return before || behind;
+  if (!before && !behind) return false;
+  std::size_t start = at;
+  while (start > 0 && (IsWordUnit(units[start - 1]) || units[start - 1] == L'-')) --start;
+  // The option's own dashes are where the walk stopped, at a blank or the start.
+  return start < at && units[start] == L'-' && (start == 0 || units[start - 1] == L' ');
 }
 
 // Marks every occurrence of `needle` in the reading that ends there (and,
@@ -365,7 +370,7 @@ bool MarkMatches(Reading& reading, std::wstring_view needle, TraceUnit start, co
     const std::size_t after = at + needle.size();
     const bool glued = (after < reading.units.size() && IsWordUnit(reading.units[after])) ||
                        (whole_word && at > 0 && IsWordUnit(reading.units[at - 1])) ||
-                       (whole_word && InHyphenatedWord(reading.units, at, after));
+                       (whole_word && InOption(reading.units, at, after));
     const std::size_t begin = reading.begin[at];
     const std::size_t end = reading.end[after - 1];
     const bool in_path = component_edges != nullptr &&

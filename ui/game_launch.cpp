@@ -19,7 +19,10 @@ bool LaunchGame(Ui& ui) {
   if (!fs::exists(ui.settings.iso, ec)) {
     ui.page = Page::Iso;
     Say(ui, "L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning);
-    // Which file it was, where a drive letter or a name can be put right.
+    // Which file it was, where a drive letter or a name can be put right;
+    // nothing chosen before stays behind "Continuer".
+    ui.iso_path.clear();
+    ui.iso_check.reset();
     ShowPathInField(ui, ui.settings.iso);
     return false;
   }

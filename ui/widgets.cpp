@@ -35,9 +35,25 @@ std::string g_status_shown;
 struct Action {
   ImGuiID id = 0;
   ImGuiWindow* window = nullptr;
+  ImRect rect;  // where it was drawn, on screen
 };
 std::vector<Action> g_actions;
 std::vector<Action> g_last_actions;
+int g_actions_frame = -1;
+
+// The lists follow the frames, whatever is drawn in them: this frame's
+// starts empty, and last frame's is the one just ended.
+void FollowActionFrames() {
+  const int frame = ImGui::GetFrameCount();
+  if (frame == g_actions_frame) return;
+  if (frame == g_actions_frame + 1) {
+    g_last_actions.swap(g_actions);
+  } else {
+    g_last_actions.clear();  // frames went by without a page
+  }
+  g_actions.clear();
+  g_actions_frame = frame;
+}
 
 const Action* DrawnThisFrame(ImGuiID id) {
   for (const Action& a : g_actions) {
@@ -50,6 +66,7 @@ const Action* DrawnThisFrame(ImGuiID id) {
 // Tab and the arrows then go nowhere. Only an action drawn last frame counts
 // as gone; an item focused by its own page (the chooser's) is left alone.
 void RefocusVanishedAction(Ui& ui) {
+  FollowActionFrames();
   ImGuiContext& g = *GImGui;
   if (g.NavId == 0 || g.NavIdIsAlive || g.NavLayer != ImGuiNavLayer_Main || g.NavWindow == nullptr) return;
   if (g.NavWindow->RootWindow != ImGui::GetCurrentWindow()->RootWindow) return;
@@ -59,6 +76,8 @@ void RefocusVanishedAction(Ui& ui) {
   for (++it; it != g_last_actions.end(); ++it) {
     if (const Action* next = DrawnThisFrame(it->id)) {
       ImGui::SetFocusID(next->id, next->window);
+      // Below the window's edge, the next Return would press what is not seen.
+      ImGui::ScrollToRect(next->window, next->rect, ImGuiScrollFlags_KeepVisibleEdgeY);
       return;
     }
   }
@@ -302,11 +321,10 @@ void FinishPageFocus(Ui& ui) {
   } else {
     RefocusVanishedAction(ui);
   }
-  g_last_actions.swap(g_actions);
-  g_actions.clear();
 }
 
 void NoteAction() {
+  FollowActionFrames();
   const ImGuiContext& g = *GImGui;
   const ImGuiLastItemData& item = g.LastItemData;
   // A call that drew nothing (a window skipping its items) leaves the last
@@ -314,7 +332,7 @@ void NoteAction() {
   if (item.ID == 0 || ImGui::GetCurrentWindow()->SkipItems) return;
   if ((item.ItemFlags & ImGuiItemFlags_Disabled) != 0 || (item.ItemFlags & ImGuiItemFlags_NoNav) != 0) return;
   if (!g_actions.empty() && g_actions.back().id == item.ID) return;
-  g_actions.push_back({item.ID, ImGui::GetCurrentWindow()});
+  g_actions.push_back({item.ID, ImGui::GetCurrentWindow(), item.NavRect});
 }
 
 ImGuiID FocusedItem() { return GImGui->NavId; }

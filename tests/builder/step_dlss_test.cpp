@@ -236,6 +236,58 @@ TEST_F(DlssTest, ServerErrorLeavesAFullBuildWithoutDlss) {
   EXPECT_EQ(s.log.back(), "Construction terminée.");
 }
 
+// The library downloaded and checked, its licence not: NVIDIA's files go
+// together or not at all, and the build goes on without them.
+TEST_F(DlssTest, ALicenceThatFailsLeavesTheLibraryOutToo) {
+  const fs::path server = OwnServer();
+  fs::remove(server / L"NVIDIA" / L"DLSS" / builder::kDlssCommit / L"LICENSE.txt");
+  const BuildState s = Build();
+
+  EXPECT_TRUE(s.succeeded) << s.error;
+  EXPECT_EQ(Step(s, BuildStep::Dlss), StepState::Failed);
+  EXPECT_TRUE(HasLine(s.log, kWithout));
+  EXPECT_FALSE(fs::exists(Installed(kDll)));
+  EXPECT_FALSE(fs::exists(Installed(kLicence)));
+  EXPECT_THAT(Listed(), ::testing::Not(Contains(kDll)));
+}
+
+// Taking DLSS away while something holds the library: the run says which
+// file and why, and the marker and the settings still say it is there.
+TEST_F(DlssTest, ALibraryThatCannotBeTakenAwayFailsTheRunAndStaysListed) {
+  const Layout l = MakeTestLayout();
+  InstallGameWithDll("MZ la version installée");
+  settings_.dlss = "no";
+  HANDLE held = CreateFileW(Installed(kDll).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const BuildState s = RunDlssOnly();
+  CloseHandle(held);
+
+  EXPECT_FALSE(s.succeeded);
+  EXPECT_THAT(s.error, StartsWith("Impossible de retirer " + PathText(Installed(kDll)) + " : "));
+  EXPECT_TRUE(fs::exists(Installed(kDll)));
+  EXPECT_THAT(Listed(), Contains(kDll));
+  EXPECT_EQ(LoadSettings(l.settings_file).dlss, "yes");
+}
+
+// An install from before the marker listed NVIDIA's files: at the next start
+// the pinned ones are adopted; a library the user dropped in is not.
+TEST_F(DlssTest, FilesAnOlderInstallLeftUnlistedAreAdoptedWhenTheyArePinned) {
+  const Layout l = MakeTestLayout();
+  WriteInstalledGame(l.game);
+  for (const PinnedFile& file : DlssFiles()) {
+    WriteFile(Installed(file.local_name.c_str()), ReadFile(Served(file)));
+  }
+  builder::AdoptUnlistedDlssFiles(l.game);
+  EXPECT_THAT(Listed(), ElementsAre("kelb2.exe", kDll, kLicence));
+  EXPECT_TRUE(DlssInstalled(l));
+
+  WriteInstalledGame(l.game);
+  WriteFile(Installed(kDll), "MZ une version d'ailleurs");
+  builder::AdoptUnlistedDlssFiles(l.game);
+  EXPECT_THAT(Listed(), ElementsAre("kelb2.exe", kLicence));
+  EXPECT_FALSE(DlssInstalled(l));
+}
+
 // Windows before 10 version 1803 has no curl.exe.
 TEST_F(DlssTest, MissingCurlLeavesAFullBuildWithoutDlss) {
   const fs::path curl = dir_.path() / L"System32" / L"curl.exe";

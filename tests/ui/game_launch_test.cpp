@@ -71,10 +71,15 @@ TEST_F(GameLaunchTest, MissingExecutableIsReportedAfterTheConfigurationWasWritte
 TEST_F(GameLaunchTest, MissingImageLeadsToTheDiscPageWithoutStartingAnything) {
   fs::remove(ui_.settings.iso);
   ui_.page = Page::Home;
+  // Another image chosen and checked earlier must not stay behind "Continuer".
+  ui_.iso_path = dir_.path() / L"autre.iso";
+  ui_.iso_check = disc::IsoCheck{};
   LaunchGame(ui_);
   EXPECT_EQ(ui_.status.text, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_EQ(std::string(ui_.iso_field.data()), Utf8(ui_.settings.iso));  // which one, ready to be put right
+  EXPECT_TRUE(ui_.iso_path.empty());
+  EXPECT_FALSE(ui_.iso_check.has_value());
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   EXPECT_FALSE(fs::exists(ui_.layout.cache));
 }
