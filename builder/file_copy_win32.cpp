@@ -6,6 +6,7 @@
 
 #include "disc/sha1.h"
 #include "platform/file_tree.h"
+#include "platform/unique_handle.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +40,7 @@ bool CopyFileOverwriting(const fs::path& from, const fs::path& to, std::error_co
 
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = UniqueHandle;
 
 Handle Open(const fs::path& path, DWORD access, DWORD sharing, DWORD disposition) {
   HANDLE handle = CreateFileW(LongPathForm(path).c_str(), access, sharing, nullptr, disposition,

@@ -9,6 +9,7 @@
 
 #include "platform/held_folder.h"
 #include "platform/machine.h"
+#include "platform/unique_handle.h"
 
 namespace fs = std::filesystem;
 
@@ -41,10 +42,7 @@ enum class Kind {
   Unreadable,
 };
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-using Handle = std::unique_ptr<void, HandleCloser>;
+using Handle = UniqueHandle;
 
 std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 

@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
+#include "platform/unique_handle.h"
+
 
 struct HeldFolder {
   std::vector<UniqueHandle> chain;  // the volume's root first, the folder last

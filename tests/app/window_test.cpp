@@ -101,6 +101,8 @@ bool ShowsAccent(const Image& image) {
   return count > 50;
 }
 
+void InstallTheDemoGame(const fs::path& game_dir, const fs::path& iso, const fs::path& settings_file);
+
 // A launcher copied into a fresh folder beside a whole kit, started from
 // another folder; the user's settings file is set aside for the test.
 class LauncherWindow : public ::testing::Test {
@@ -122,6 +124,16 @@ class LauncherWindow : public ::testing::Test {
     fs::remove_all(game_dir_.parent_path(), ec);
     if (saved_settings_) fs::rename(saved_copy_, settings_file_, ec);
     CoUninitialize();
+  }
+
+  // The launcher started on the ready page of the installed demo game, its
+  // window shown and settled; null when it did not show.
+  HWND StartOnTheReadyPage(Launcher& launcher) {
+    InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
+    if (!launcher.Start(exe_, {}, working_dir_)) return nullptr;
+    HWND hwnd = launcher.WaitForWindow(60s);
+    std::this_thread::sleep_for(500ms);
+    return hwnd;
   }
 
   // Closes the window as its close button does and waits for the launcher.
@@ -284,13 +296,9 @@ void PressReturn(HWND hwnd) {
 // game runs, on a handheld's one-window-at-a-time screen as on a desktop, and
 // comes back drawn once the game has closed.
 TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
-  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
-
   Launcher launcher;
-  ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
-  HWND hwnd = launcher.WaitForWindow(60s);
+  HWND hwnd = StartOnTheReadyPage(launcher);
   ASSERT_NE(hwnd, nullptr);
-  std::this_thread::sleep_for(500ms);
   PressReturn(hwnd);
   HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
   ASSERT_NE(game, nullptr) << "the game did not start";
@@ -313,13 +321,9 @@ TEST_F(LauncherWindow, StepsAsideWhileTheGameRuns) {
 // launcher has the keyboard and takes the very next press: Return on "JOUER"
 // again, typed as a person does (to whatever window has the keyboard).
 TEST_F(LauncherWindow, TakesTheNextKeyOnceBack) {
-  InstallTheDemoGame(game_dir_, dir_.path() / L"Kelb 2.iso", settings_file_);
-
   Launcher launcher;
-  ASSERT_TRUE(launcher.Start(exe_, {}, working_dir_));
-  HWND hwnd = launcher.WaitForWindow(60s);
+  HWND hwnd = StartOnTheReadyPage(launcher);
   ASSERT_NE(hwnd, nullptr);
-  std::this_thread::sleep_for(500ms);
   PostMessageW(hwnd, WM_KEYDOWN, VK_RETURN, 1);
   HWND game = WaitForTitle(L"Kelb 2 (kit de référence)", 30s);
   ASSERT_NE(game, nullptr) << "the game did not start";
