@@ -22,12 +22,10 @@ echo "Compilation du banc d'essai…" >&2
 "$root/bench/configure.sh" "$out/cmake"
 cmake --build "$out/cmake" --target game_files_bench >/dev/null
 
-"$root/scripts/wine-prefix.sh" "$out/wineprefix"
-WINEPREFIX=$out/wineprefix
-. "$root/scripts/wine-env.sh"
-wineserver -p </dev/null >/dev/null 2>&1
+prefix=$out/wineprefix
+. "$root/bench/wine_session.sh"
 base=$out/fichiers-du-jeu
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$base"' EXIT
+trap 'end_wine_session; rm -rf "$base"' EXIT
 
 bench=$out/cmake/bench/game_files_bench.exe
 base_windows=$(winepath -w "$base")
