@@ -29,7 +29,11 @@ namespace fs = std::filesystem;
 
 namespace builder {
 struct BuilderAccess {
-  static bool InstallGame(Builder& b, Settings& settings) { return b.InstallGame(settings, std::string(40, 'a')); }
+  static bool InstallGame(Builder& b, Settings& settings) {
+    const std::vector<std::uint8_t> no_disc;
+    RunInput input{no_disc, std::string(40, 'a'), settings};
+    return b.InstallGame(input) == StepOutcome::Done;
+  }
 };
 }  // namespace builder
 

@@ -21,15 +21,6 @@ namespace builder {
 
 namespace {
 
-constexpr const char* kStepNames[kStepCount] = {
-    "Lecture du jeu dans ton ISO",
-    "Bibliothèques Microsoft (téléchargement)",
-    "NVIDIA DLSS (téléchargement)",
-    "Préparation de la compilation",
-    "Recompilation et compilation du jeu",
-    "Installation",
-};
-
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -37,18 +28,16 @@ double Now() {
 }  // namespace
 
 double OverallFraction(const BuildState& s) {
-  // Shares of a first build on a common PC: the download of Microsoft's
-  // libraries, then above all the compilation.
-  constexpr std::array<double, kStepCount> kWeights = {2.0, 15.0, 2.0, 3.0, 75.0, 3.0};
   double total = 0.0;
   double done = 0.0;
-  for (size_t i = 0; i < kWeights.size(); ++i) {
+  for (const Step& step : Steps()) {
+    const auto i = static_cast<size_t>(step.id);
     const StepState state = s.steps[i];
     if (state == StepState::Skipped) continue;
-    total += kWeights[i];
-    if (state == StepState::Done || state == StepState::Failed) done += kWeights[i];
+    total += step.weight;
+    if (state == StepState::Done || state == StepState::Failed) done += step.weight;
     if (state == StepState::Running && static_cast<int>(i) == s.current_step && s.fraction > 0.0f) {
-      done += kWeights[i] * std::min(1.0, static_cast<double>(s.fraction));
+      done += step.weight * std::min(1.0, static_cast<double>(s.fraction));
     }
   }
   return total > 0.0 ? done / total : 0.0;
@@ -59,17 +48,18 @@ double RemainingSeconds(const BuildState& s) {
   // about their length.
   constexpr double kMinFraction = 0.03;
   constexpr double kMinSeconds = 30.0;
-  // The installation copies a few files; the clean-up after it is quick.
-  constexpr double kAfterCompile = 20.0;
-  const bool compiling = !s.finished && s.current_step == static_cast<std::int32_t>(BuildStep::Compile) &&
-                         s.steps[static_cast<size_t>(BuildStep::Compile)] == StepState::Running;
+  if (s.finished || s.current_step < 0 || s.current_step >= kStepCount) return -1.0;
+  const auto current = static_cast<size_t>(s.current_step);
+  const bool compiling = Steps()[current].kind == StepKind::Compile && s.steps[current] == StepState::Running;
   const double spent = s.elapsed - s.step_started;
   if (!compiling || s.fraction < kMinFraction || spent < kMinSeconds) return -1.0;
   const double fraction = std::min(1.0, static_cast<double>(s.fraction));
-  return spent / fraction * (1.0 - fraction) + kAfterCompile;
+  double after = 0.0;
+  for (size_t i = current + 1; i < kStepCount; ++i) {
+    if (s.steps[i] != StepState::Skipped) after += Steps()[i].usual_seconds;
+  }
+  return spent / fraction * (1.0 - fraction) + after;
 }
-
-const char* StepName(int index) { return index >= 0 && index < kStepCount ? kStepNames[index] : ""; }
 
 Builder::Builder(Layout layout) : layout(std::move(layout)) { log_file.path = this->layout.builder_log; }
 
@@ -217,9 +207,9 @@ void Builder::AdviseOnFailure() noexcept {
     FailureContext context;
     {
       std::lock_guard lock(mutex);
-      const auto step = static_cast<BuildStep>(state.current_step);
-      context.downloading = step == BuildStep::MsLibraries || step == BuildStep::Dlss;
-      context.compiling = step == BuildStep::Compile;
+      const StepKind kind = Steps()[static_cast<size_t>(state.current_step)].kind;
+      context.downloading = kind == StepKind::Download;
+      context.compiling = kind == StepKind::Compile;
       context.error = state.error;
     }
     context.untested_disc = untested_disc;
@@ -245,6 +235,7 @@ void Builder::AdviseOnFailure() noexcept {
 }
 
 void Builder::Finish(bool succeeded) {
+  if (!succeeded && cancel_requested) Log("Construction annulée.");
   if (!succeeded && !cancel_requested) AdviseOnFailure();
   // The whole log is on disk before anyone learns that the run is over.
   std::string log_failure;
@@ -262,22 +253,9 @@ void Builder::Finish(bool succeeded) {
   running = false;
 }
 
-bool Builder::CheckCancelled() {
-  if (!cancel_requested) return false;
-  Log("Construction annulée.");
-  Finish(false);
-  return true;
-}
-
-bool Builder::FailRun(std::string_view message) {
+void Builder::FailRun(std::string_view message) {
   Fail(message);
   Finish(false);
-  return false;
-}
-
-bool Builder::EndFailedRun() {
-  if (!CheckCancelled()) Finish(false);
-  return false;
 }
 
 void Builder::SaveSettingsOrSay(const Settings& settings) {
@@ -330,86 +308,46 @@ void Builder::EndRunAfterException(std::exception_ptr error) noexcept {
 }
 
 void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only) {
-  const std::string sha1 = dlss_only ? std::string() : Sha1Hex(xex);
+  RunInput input{xex, dlss_only ? std::string() : Sha1Hex(xex), settings};
 
   ClaimBuildFolder(layout);
   Log("=== Kelb 2 Vorovi — construction (kit " + KitVersion(layout) + ") ===");
   Log("Jeu : " + PathText(layout.game) + " ; cache : " + PathText(layout.cache));
 
-  if (dlss_only) {
-    RunDlssOnly(settings);
-    return;
-  }
+  const bool succeeded = (dlss_only || CheckBeforeFirstStep()) && RunSteps(input, dlss_only);
+  if (dlss_only) RecordDlssInstalled(settings);
+  if (succeeded) Log(dlss_only ? "Terminé." : "Construction terminée.");
+  Finish(succeeded);
+}
 
-  if (!CheckBeforeFirstStep()) return;
-  if (!ReadGame(xex, sha1)) return;
-
-  if (MsLibsPresent(layout)) {
-    SetStep(BuildStep::MsLibraries, StepState::Skipped);
-    Log("Bibliothèques Microsoft déjà présentes.");
-  } else if (!DownloadMsLibraries()) {
-    return;
-  }
-
-  if (settings.dlss == "yes" && KitHasDlss(layout)) {
-    SetStep(BuildStep::Dlss, StepState::Running);
-    if (DownloadDlss()) {
-      SetStep(BuildStep::Dlss, StepState::Done);
-    } else {
-      if (CheckCancelled()) return;
-      // DLSS is optional: the download's failure must not become the
+bool Builder::RunSteps(RunInput& input, bool dlss_only) {
+  for (const Step& step : Steps()) {
+    const StepFunction run = dlss_only ? step.run_dlss_only : step.run;
+    if (run == nullptr) {
+      SetStep(step.id, StepState::Skipped);
+      continue;
+    }
+    SetStep(step.id, StepState::Running);
+    const StepOutcome outcome = (this->*run)(input);
+    if (outcome == StepOutcome::Failed) {
+      if (!step.optional || dlss_only || cancel_requested) return false;
+      // The game is built without it: its failure must not become the
       // build's error, nor its advice.
       ForgetError();
       failure_facts = FailureFacts{};
-      Log("NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.");
-      SetStep(BuildStep::Dlss, StepState::Failed);
     }
-  } else {
-    SetStep(BuildStep::Dlss, StepState::Skipped);
+    SetStep(step.id, outcome == StepOutcome::Done      ? StepState::Done
+                     : outcome == StepOutcome::Skipped ? StepState::Skipped
+                                                       : StepState::Failed);
+    // A stop is taken between steps; the installation, once begun, goes to its end.
+    if (cancel_requested && step.id != Steps().back().id) return false;
   }
-  if (CheckCancelled()) return;
-
-  if (!ConfigureProject()) return;
-  if (!CompileProject()) return;
-  // No cancellation from here on: a compiled game is always installed.
-  InstallGame(settings, sha1);
+  return true;
 }
 
-void Builder::RunDlssOnly(Settings& settings) {
-  for (BuildStep step : {BuildStep::ReadGame, BuildStep::MsLibraries, BuildStep::Configure, BuildStep::Compile}) {
-    SetStep(step, StepState::Skipped);
-  }
-  SetStep(BuildStep::Dlss, StepState::Running);
-
-  // The page saved the choice before starting; the file must end up saying
-  // what the game folder really holds, whatever happens here.
-  const auto record_installed = [&] {
-    settings.dlss = DlssInstalled(layout) ? "yes" : "no";
-    SaveSettingsOrSay(settings);
-  };
-  const bool chosen = settings.dlss == "yes";
-  if (chosen && !DownloadDlss()) {
-    record_installed();
-    if (!CheckCancelled()) {
-      FailRun("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " +
-              PathText(layout.builder_log) + ".");
-    }
-    return;
-  }
-  SetStep(BuildStep::Dlss, chosen ? StepState::Done : StepState::Skipped);
-  SetStep(BuildStep::Install, StepState::Running);
-  std::string failure;
-  const int copied = InstallDlssFiles(settings, failure);
-  if (!failure.empty()) {
-    record_installed();
-    FailRun(failure);
-    return;
-  }
-  Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
-  SetStep(BuildStep::Install, StepState::Done);
-  record_installed();
-  Log("Terminé.");
-  Finish(true);
+void Builder::RecordDlssInstalled(Settings& settings) {
+  settings.dlss = DlssInstalled(layout) ? "yes" : "no";
+  SaveSettingsOrSay(settings);
 }
 
 bool Builder::CheckBeforeFirstStep() {
@@ -419,7 +357,8 @@ bool Builder::CheckBeforeFirstStep() {
     if (missing.find(" (") == std::string::npos) {
       failure_facts = VanishedFromKit(missing.substr(missing.find_last_of('/') + 1));
     }
-    return FailRun("Fichier du kit manquant : " + missing + ". Décompresse à nouveau tout le .zip.");
+    Fail("Fichier du kit manquant : " + missing + ". Décompresse à nouveau tout le .zip.");
+    return false;
   }
 
   const std::pair<const fs::path*, const char*> folders[] = {{&layout.game, "du jeu"}, {&layout.cache, "du cache"}};
@@ -427,8 +366,9 @@ bool Builder::CheckBeforeFirstStep() {
     std::error_code ec;
     fs::create_directories(*folder, ec);
     if (!IsFolderWritable(*folder)) {
-      return FailRun("Impossible d'écrire dans le dossier " + std::string(description) + " : " + PathText(*folder) +
-                     ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.");
+      Fail("Impossible d'écrire dans le dossier " + std::string(description) + " : " + PathText(*folder) +
+           ". Retourne à la page des dossiers pour l'autoriser ou en choisir un autre.");
+      return false;
     }
   }
 
@@ -437,16 +377,18 @@ bool Builder::CheckBeforeFirstStep() {
   if (GameInstalled(layout)) {
     const std::uint64_t staged = InstalledGameSize(layout);
     if (FreeSpace(layout.game) < staged) {
-      return FailRun("Il faut au moins " + std::to_string((staged + kMiB - 1) / kMiB) +
-                     " Mo d'espace libre dans le dossier du jeu pour y préparer la nouvelle version.");
+      Fail("Il faut au moins " + std::to_string((staged + kMiB - 1) / kMiB) +
+           " Mo d'espace libre dans le dossier du jeu pour y préparer la nouvelle version.");
+      return false;
     }
   } else if (FreeSpace(layout.game) < kGameSpaceNeeded) {
-    return FailRun("Il faut au moins " + std::string(kGameSpaceNeededText) +
-                   " d'espace libre pour le dossier du jeu (construction comprise).");
+    Fail("Il faut au moins " + std::string(kGameSpaceNeededText) +
+         " d'espace libre pour le dossier du jeu (construction comprise).");
+    return false;
   }
   if (FreeSpace(layout.cache) < kCacheSpaceNeeded) {
-    return FailRun("Il faut au moins " + std::string(kCacheSpaceNeededText) +
-                   " d'espace libre pour le dossier du cache.");
+    Fail("Il faut au moins " + std::string(kCacheSpaceNeededText) + " d'espace libre pour le dossier du cache.");
+    return false;
   }
   return true;
 }

@@ -19,6 +19,7 @@
 #include "builder/failure_advice.h"
 #include "builder/log_file.h"
 #include "builder/staged_install.h"
+#include "builder/steps.h"
 #include "config/install_marker.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -27,19 +28,6 @@
 namespace builder {
 
 enum class StepState : std::int32_t { Pending = 0, Running = 1, Done = 2, Skipped = 3, Failed = 4 };
-
-enum class BuildStep : std::int32_t {
-  ReadGame = 0,
-  MsLibraries = 1,
-  Dlss = 2,
-  Configure = 3,
-  Compile = 4,
-  Install = 5,
-};
-inline constexpr int kStepCount = 6;
-
-// The step's French name on the build page; "" for an index outside 0 to 5.
-const char* StepName(int index);
 
 // The progress of a run. Inside the Builder `log` stays empty; a snapshot
 // fills it with the kept tail of the log.
@@ -99,21 +87,13 @@ class Builder {
   // message as the run's error. The run ends with Finish(false) after it.
   void Fail(std::string_view message, std::string_view quote = {});
   // Ends the run; called exactly once per run, as its last action. A failure
-  // gets its advice first.
+  // gets its advice first; a stop is logged.
   void Finish(bool succeeded);
   // A file operation's failure, for the advice (a full disk, an antivirus).
   void NoteSystemError(const std::error_code& ec);
-  // When cancellation was asked for: logs it, ends the run, returns true.
-  bool CheckCancelled();
-
-  // What a step says when it stops the run. FailRun: Fail, then Finish(false).
-  // EndFailedRun: the failure is already reported (or the run was cancelled,
-  // which it logs). Both return false, for `return FailRun(…);`.
-  bool FailRun(std::string_view message);
   // Saves the settings at the end of a run; a failure does not undo the run
   // but is logged and becomes the run's notice.
   void SaveSettingsOrSay(const Settings& settings);
-  bool EndFailedRun();
   // A failure that does not end the run (a retried attempt, an optional
   // download) stops being the run's error.
   void ForgetError();
@@ -129,28 +109,39 @@ class Builder {
 
  private:
   friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly
+  friend std::span<const Step, kStepCount> Steps();  // the table names the step functions
 
   BuildState Copy(bool with_log) const;
   void StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only);
   void Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept;
   void Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only);
-  void RunDlssOnly(Settings& settings);
+  // Takes the table's steps in order; false as soon as one fails for good or
+  // a stop is asked for.
+  bool RunSteps(RunInput& input, bool dlss_only);
+  // Fail, then Finish(false): for a run that ends outside the steps.
+  void FailRun(std::string_view message);
   bool CheckBeforeFirstStep();
+  // The settings say what the game folder really holds after a DLSS-only run,
+  // whatever happened in it.
+  void RecordDlssInstalled(Settings& settings);
   void EndRunAfterException(std::exception_ptr error) noexcept;
   // Judges what the failure's facts say, logs it and keeps it in the state.
   void AdviseOnFailure() noexcept;
 
-  // The steps; each ends the run itself on failure and returns false.
-  bool ReadGame(const std::vector<std::uint8_t>& xex, const std::string& sha1);
-  bool DownloadMsLibraries();
-  bool ConfigureProject();
-  bool CompileProject();
+  // The steps, in builder/steps.cpp's table.
+  StepOutcome ReadGame(RunInput& input);
+  StepOutcome DownloadMsLibraries(RunInput& input);
+  StepOutcome DlssForBuild(RunInput& input);
+  StepOutcome DlssAlone(RunInput& input);
+  StepOutcome ConfigureProject(RunInput& input);
+  StepOutcome CompileProject(RunInput& input);
+  // Installs the game, writes its configuration, cleans up and records the
+  // build in the settings.
+  StepOutcome InstallGame(RunInput& input);
+  StepOutcome InstallDlssAlone(RunInput& input);
   // One "cmake --build" of the compile step with this many jobs; true when it
   // succeeded.
   bool RunCompile(int jobs);
-  // Installs the game, writes its configuration, cleans up, records the
-  // build in the settings and finishes the run.
-  bool InstallGame(Settings& settings, const std::string& sha1);
   // True when both DLSS files are in the download folder and verified; does
   // not end the run.
   bool DownloadDlss();

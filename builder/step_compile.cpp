@@ -43,8 +43,7 @@ std::string JobsText(int jobs) { return std::to_string(jobs) + (jobs > 1 ? " tâ
 
 }  // namespace
 
-bool Builder::ConfigureProject() {
-  SetStep(BuildStep::Configure, StepState::Running);
+StepOutcome Builder::ConfigureProject(RunInput&) {
   SetDetail("Configuration…", -1.0f);
 
   const fs::path llvm_bin = layout.llvm / L"bin";
@@ -65,8 +64,9 @@ bool Builder::ConfigureProject() {
       Log("Construction précédente faite avec un autre kit (" + cached_compiler +
           ") : les fichiers de compilation sont refaits.");
       if (!RemoveTree(layout.objets, ec)) {
-        return FailRun("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
-                       ". Ferme le jeu s'il est ouvert, puis réessaie.");
+        Fail("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
+             ". Ferme le jeu s'il est ouvert, puis réessaie.");
+        return StepOutcome::Failed;
       }
     }
   }
@@ -99,7 +99,7 @@ bool Builder::ConfigureProject() {
       L"-DCMAKE_JOB_POOLS=link=1",
       L"-DCMAKE_JOB_POOL_LINK=link",
   };
-  if (!RunTool(args, layout.build_project, false)) return EndFailedRun();
+  if (!RunTool(args, layout.build_project, false)) return StepOutcome::Failed;
 
   // Checked after every configuration, a reused cache included: the kit's
   // tools must not have been swapped for a Visual Studio or SDK found on the
@@ -107,20 +107,18 @@ bool Builder::ConfigureProject() {
   std::string line;
   if (FindInstalledToolchain(cache_file, line)) {
     Log("Visual Studio ou SDK Windows installé détecté : " + line);
-    return FailRun("La configuration utilise un Visual Studio ou un SDK Windows installé au lieu des outils du kit. "
-                   "Envoie construction\\builder.log au mainteneur.");
+    Fail("La configuration utilise un Visual Studio ou un SDK Windows installé au lieu des outils du kit. "
+         "Envoie construction\\builder.log au mainteneur.");
+    return StepOutcome::Failed;
   }
-
-  SetStep(BuildStep::Configure, StepState::Done);
-  return !CheckCancelled();
+  return StepOutcome::Done;
 }
 
 // As many jobs as the memory free now allows; a compile that runs out of
 // memory all the same starts again once with half of them (Ninja goes on
 // where it stopped: nothing compiled is compiled again). A stop is never
 // taken for a failure to mend.
-bool Builder::CompileProject() {
-  SetStep(BuildStep::Compile, StepState::Running);
+StepOutcome Builder::CompileProject(RunInput&) {
   SetDetail("Recompilation du code du jeu…", -1.0f);
 
   const MachineForJobs machine = ReadMachineForJobs();
@@ -132,7 +130,7 @@ bool Builder::CompileProject() {
   while (!RunCompile(compile_jobs)) {
     compile_out_of_memory = !cancel_requested && failure_facts.started &&
                             RanOutOfMemory(failure_facts.output, failure_facts.exit_code, UnderWine());
-    if (!compile_out_of_memory || retried || compile_jobs == 1) return EndFailedRun();
+    if (!compile_out_of_memory || retried || compile_jobs == 1) return StepOutcome::Failed;
     retried = true;
     compile_jobs = std::max(1, compile_jobs / 2);
     const std::string again = "Mémoire insuffisante : reprise avec " + JobsText(compile_jobs);
@@ -141,9 +139,7 @@ bool Builder::CompileProject() {
     SetStep(BuildStep::Compile, StepState::Running);
     SetDetail(again, -1.0f);
   }
-
-  SetStep(BuildStep::Compile, StepState::Done);
-  return !CheckCancelled();
+  return StepOutcome::Done;
 }
 
 bool Builder::RunCompile(int jobs) {

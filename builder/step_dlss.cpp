@@ -9,10 +9,27 @@
 #include "builder/dlss_files.h"
 #include "builder/file_copy.h"
 #include "builder/tool_env.h"
+#include "config/kit.h"
 
 namespace fs = std::filesystem;
 
 namespace builder {
+
+StepOutcome Builder::DlssForBuild(RunInput& input) {
+  if (input.settings.dlss != "yes" || !KitHasDlss(layout)) return StepOutcome::Skipped;
+  if (DownloadDlss()) return StepOutcome::Done;
+  if (!cancel_requested) Log("NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.");
+  return StepOutcome::Failed;
+}
+
+StepOutcome Builder::DlssAlone(RunInput& input) {
+  if (input.settings.dlss != "yes") return StepOutcome::Skipped;
+  if (DownloadDlss()) return StepOutcome::Done;
+  if (!cancel_requested) {
+    Fail("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + PathText(layout.builder_log) + ".");
+  }
+  return StepOutcome::Failed;
+}
 
 bool Builder::DownloadDlss() {
   // Without the pins nothing downloaded could ever be accepted: fetching

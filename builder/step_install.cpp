@@ -125,12 +125,15 @@ bool FindOutputFolder(const fs::path& objets, fs::path& folder) {
   return false;
 }
 
-bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
-  SetStep(BuildStep::Install, StepState::Running);
+StepOutcome Builder::InstallGame(RunInput& input) {
+  Settings& settings = input.settings;
   SetDetail("Installation…", -1.0f);
 
   fs::path output;
-  if (!FindOutputFolder(layout.objets, output)) return FailRun("kelb2.exe introuvable après la compilation.");
+  if (!FindOutputFolder(layout.objets, output)) {
+    Fail("kelb2.exe introuvable après la compilation.");
+    return StepOutcome::Failed;
+  }
 
   std::error_code ec;
   fs::create_directories(layout.game, ec);
@@ -140,9 +143,10 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   // must stay where they wait: this run would clear that folder for its own.
   const InstallRecovery recovery = RecoverInterruptedInstall(layout);
   if (!recovery.settled) {
-    return FailRun("Une installation interrompue n'a pas pu être annulée : les fichiers de l'ancien jeu sont gardés "
-                   "dans " + PathText(folders.backup) + ". Ferme le jeu et tout programme qui utilise ses fichiers, "
-                   "puis relance la construction.");
+    Fail("Une installation interrompue n'a pas pu être annulée : les fichiers de l'ancien jeu sont gardés dans " +
+         PathText(folders.backup) + ". Ferme le jeu et tout programme qui utilise ses fichiers, puis relance la "
+         "construction.");
+    return StepOutcome::Failed;
   }
   if (!recovery.notice.empty()) Log(recovery.notice);
   // A marker that another program holds open cannot be read, yet says a
@@ -154,25 +158,29 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
   fs::create_directories(folders.staging, ec);
   if (ec) {
     NoteSystemError(ec);
-    return FailRun("Impossible de préparer l'installation dans " + PathText(folders.staging) + " : " +
-                   Sentence(ErrorText(ec)) + unchanged);
+    Fail("Impossible de préparer l'installation dans " + PathText(folders.staging) + " : " + Sentence(ErrorText(ec)) +
+         unchanged);
+    return StepOutcome::Failed;
   }
   // Every failure from here leaves the game folder as it was.
   std::vector<SwapEntry> swap;
   const std::string failure = StageInstall(settings, output, folders, unchanged, swap);
   if (!failure.empty()) {
     RemoveInstallLeftovers(folders);
-    return FailRun(failure);
+    Fail(failure);
+    return StepOutcome::Failed;
   }
 
   const SwapResult result = SwapStagedFiles(folders, swap, install_ops);
-  if (!result.succeeded) return FailRun(SwapFailureText(result, unchanged));
+  if (!result.succeeded) {
+    Fail(SwapFailureText(result, unchanged));
+    return StepOutcome::Failed;
+  }
   UnlistSkippedDlssFiles(swap, result);
   // A new game replaces whatever an unfinished uninstall meant to take away.
   ForgetUnfinishedUninstall(layout);
   const int installed = LogSwapOutcome(swap, result);
   Log("Installé : " + std::to_string(installed) + " fichiers dans " + PathText(layout.game));
-  SetStep(BuildStep::Install, StepState::Done);
   Log("Configuration du jeu écrite : " + PathText(layout.game / kGameConfigName));
 
   if (settings.clean_after) {
@@ -183,15 +191,13 @@ bool Builder::InstallGame(Settings& settings, const std::string& sha1) {
     Log("Objets de compilation effacés.");
   }
 
-  settings.sha1 = sha1;
+  settings.sha1 = input.sha1;
   settings.kit_built = KitVersion(layout);
   SaveSettingsOrSay(settings);
   // The old files go only now: until the settings name the new build, a
   // start can still tell what happened.
   RemoveInstallLeftovers(folders);
-  Log("Construction terminée.");
-  Finish(true);
-  return true;
+  return StepOutcome::Done;
 }
 
 std::string Builder::StageInstall(const Settings& settings, const fs::path& output, const InstallFolders& folders,
@@ -328,6 +334,17 @@ void AdoptUnlistedDlssFiles(const fs::path& game) {
     adopted = true;
   }
   if (adopted) WriteFileReplacing(game / kInstallMarkerName, InstallMarkerText(files));
+}
+
+StepOutcome Builder::InstallDlssAlone(RunInput& input) {
+  std::string failure;
+  const int copied = InstallDlssFiles(input.settings, failure);
+  if (!failure.empty()) {
+    Fail(failure);
+    return StepOutcome::Failed;
+  }
+  Log("NVIDIA DLSS : " + std::to_string(copied) + " fichier(s) installé(s).");
+  return StepOutcome::Done;
 }
 
 int Builder::InstallDlssFiles(const Settings& settings, std::string& failure) {

@@ -19,8 +19,11 @@ constexpr const wchar_t* kXwinManifestVersions[] = {L"18", L"17"};
 
 }  // namespace
 
-bool Builder::DownloadMsLibraries() {
-  SetStep(BuildStep::MsLibraries, StepState::Running);
+StepOutcome Builder::DownloadMsLibraries(RunInput&) {
+  if (MsLibsPresent(layout)) {
+    Log("Bibliothèques Microsoft déjà présentes.");
+    return StepOutcome::Skipped;
+  }
   SetDetail("Téléchargement depuis les serveurs de Microsoft…", -1.0f);
 
   bool downloaded = false;
@@ -49,15 +52,10 @@ bool Builder::DownloadMsLibraries() {
     ForgetError();
     SetStep(BuildStep::MsLibraries, StepState::Running);
   }
-  if (CheckCancelled()) return false;
-
-  if (downloaded && MsLibsPresent(layout)) {
-    SetStep(BuildStep::MsLibraries, StepState::Done);
-    return true;
-  }
-  if (!HasError()) return FailRun("Le téléchargement des bibliothèques Microsoft a échoué.");
-  Finish(false);
-  return false;
+  if (cancel_requested) return StepOutcome::Failed;
+  if (downloaded && MsLibsPresent(layout)) return StepOutcome::Done;
+  if (!HasError()) Fail("Le téléchargement des bibliothèques Microsoft a échoué.");
+  return StepOutcome::Failed;
 }
 
 }  // namespace builder

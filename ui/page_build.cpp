@@ -27,23 +27,19 @@ double AnimationTime(double now) {
 
 using builder::StepState;
 
-const char* StepSuffix(int index, StepState state, bool dlss_only) {
-  if (state == StepState::Skipped) {
-    return index == static_cast<int>(builder::BuildStep::MsLibraries) ? " (déjà présentes)" : " (sans objet)";
-  }
-  // In a build, the build goes on without DLSS: the row must not read as the
-  // build's failure. Alone, DLSS is the whole run.
-  if (state == StepState::Failed && index == static_cast<int>(builder::BuildStep::Dlss)) {
-    return dlss_only ? " (échec)" : " (échec : le jeu sera construit sans DLSS)";
-  }
+const char* StepSuffix(const builder::Step& step, StepState state, bool dlss_only) {
+  if (state == StepState::Skipped) return step.skipped;
+  // In a build, the build goes on without an optional step: the row must not
+  // read as the build's failure. Alone, DLSS is the whole run.
+  if (state == StepState::Failed && step.optional) return dlss_only ? " (échec)" : step.failed_alone;
   return "";
 }
 
 // One bracket per row: a suffix in brackets takes the place of the one the
 // step's name may end with ("Bibliothèques Microsoft (déjà présentes)").
-std::string StepLabel(int index, StepState state, bool dlss_only) {
-  std::string name = builder::StepName(index);
-  const std::string suffix = StepSuffix(index, state, dlss_only);
+std::string StepLabel(const builder::Step& step, StepState state, bool dlss_only) {
+  std::string name = step.name;
+  const std::string suffix = StepSuffix(step, state, dlss_only);
   const size_t bracket = name.rfind(" (");
   if (!suffix.empty() && bracket != std::string::npos && name.back() == ')') name.resize(bracket);
   return name + suffix;
@@ -87,26 +83,18 @@ void StepIcon(StepState state, float t, bool stopped) {
   ImGui::SameLine();
 }
 
-void StepRow(int index, StepState state, float t, bool run_ended, bool dlss_only) {
+void StepRow(const builder::Step& step, StepState state, float t, bool run_ended, bool dlss_only) {
   const bool stopped = run_ended && state == StepState::Running;
   StepIcon(state, t, stopped);
   const ImVec4& color = state == StepState::Running && !stopped ? kStepRunning
                         : state == StepState::Pending            ? kSecondaryText
                                                                  : kStepEnded;
-  ColoredText(color, StepLabel(index, state, dlss_only));
+  ColoredText(color, StepLabel(step, state, dlss_only));
 }
 
 // What the running step does, in the user's words.
 const char* StepActivity(int index) {
-  switch (static_cast<builder::BuildStep>(index)) {
-    case builder::BuildStep::ReadGame: return "Lecture du jeu dans ton ISO";
-    case builder::BuildStep::MsLibraries: return "Téléchargement des bibliothèques Microsoft (environ 1,5 Go)";
-    case builder::BuildStep::Dlss: return "Téléchargement de NVIDIA DLSS";
-    case builder::BuildStep::Configure: return "Préparation de la compilation";
-    case builder::BuildStep::Compile: return "Recompilation du code du jeu — l'étape la plus longue";
-    case builder::BuildStep::Install: return "Installation du jeu dans son dossier";
-  }
-  return "";
+  return index >= 0 && index < builder::kStepCount ? builder::Steps()[index].activity : "";
 }
 
 // The remaining time as the page shows it: asked again once a second, and
@@ -224,11 +212,10 @@ void TakeResults(Ui& ui, const builder::BuildState& s) {
   AskGameFacts(ui);
 }
 
-// Adding or removing DLSS passes the build's steps by: only the download (when
-// adding) and the installation, once begun, show.
-bool DlssOnlyRowShown(const Ui& ui, int index, StepState state) {
-  if (index == static_cast<int>(builder::BuildStep::Dlss)) return ui.dlss_only_adds;
-  return index == static_cast<int>(builder::BuildStep::Install) && state != StepState::Pending;
+// Adding or removing DLSS passes the build's steps by: only those such a run
+// does show, once begun.
+bool DlssOnlyRowShown(const builder::Step& step, StepState state) {
+  return step.run_dlss_only != nullptr && state != StepState::Pending && state != StepState::Skipped;
 }
 
 // The game is not rebuilt: the page says what this run does instead.
@@ -325,10 +312,10 @@ void PageBuild(Ui& ui) {
   }
 
   ImGui::Spacing();
-  for (int i = 0; i < builder::kStepCount; ++i) {
-    const StepState state = s.steps[static_cast<size_t>(i)];
-    if (ui.dlss_only && !DlssOnlyRowShown(ui, i, state)) continue;
-    StepRow(i, state, t, s.finished, ui.dlss_only);
+  for (const builder::Step& step : builder::Steps()) {
+    const StepState state = s.steps[static_cast<size_t>(step.id)];
+    if (ui.dlss_only && !DlssOnlyRowShown(step, state)) continue;
+    StepRow(step, state, t, s.finished, ui.dlss_only);
   }
   ImGui::Spacing();
 

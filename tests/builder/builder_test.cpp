@@ -635,7 +635,7 @@ TEST_F(RunToolTest, CancelWhileAToolRunsLeavesTheStepRunning) {
   Builder builder(MakeTestLayout());
   builder.SetStep(BuildStep::Configure, StepState::Running);
   std::thread worker([&] {
-    if (!Run(builder, L"say=démarré;sleep=30000")) builder.CheckCancelled();
+    if (!Run(builder, L"say=démarré;sleep=30000")) builder.Finish(false);
   });
   while (!HasLine(builder, "démarré")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   builder.cancel_requested = true;

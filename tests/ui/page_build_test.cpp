@@ -615,7 +615,7 @@ TEST_F(PageBuildTest, AfterAStopTheGameInstalledBeforeStaysPlayable) {
   ui_.page = Page::Build;
   B().SetStep(BuildStep::Compile, StepState::Running);
   B().cancel_requested = true;
-  ASSERT_TRUE(B().CheckCancelled());
+  B().Finish(false);
   Frame();
   Frame();
   EXPECT_TRUE(harness_.Shows("Construction annulée")) << harness_.AllText();
