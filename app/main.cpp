@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cwchar>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "app/window.h"
 #include "builder/builder.h"
 #include "builder/dlss_files.h"
+#include "config/game.h"
 #include "config/kit.h"
 #include "config/layout.h"
 #include "config/settings.h"
@@ -42,13 +42,13 @@
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"Kelb2Recomp";
+constexpr const wchar_t* kClassName = kKelb2.window_class;
 constexpr wchar_t kTitle[] = L"Kelb 2 Vorovi";
 
 // Only the exact token followed by a folder selects the preparation mode;
 // whatever comes after the folder is ignored.
-bool IsPrepareMode(int argc, wchar_t** argv) {
-  return argc >= 3 && std::wcscmp(argv[1], L"--prepare-dir") == 0;
+bool IsPrepareMode(const std::vector<std::wstring>& args) {
+  return args.size() >= 3 && args[1] == L"--prepare-dir";
 }
 
 std::filesystem::path FontsFolder() {
@@ -108,9 +108,9 @@ bool Busy(const Ui& ui) {
   const auto pending = [](const auto& future) {
     return future.valid() && future.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
   };
-  const bool verifying = ui.verify_job.has_value();
-  return ui.builder->running.load() || pending(ui.iso_future) || pending(ui.steam_closing) ||
-         pending(ui.uninstalling) || verifying || ImGui::GetIO().WantTextInput;
+  const bool verifying = ui.verify.job.has_value();
+  return ui.builder->running.load() || pending(ui.iso.checking) || pending(ui.home.steam_closing) ||
+         pending(ui.uninstall.running) || verifying || ImGui::GetIO().WantTextInput;
 }
 
 // What the window procedure recorded for the interface: a close (asked
@@ -120,10 +120,10 @@ bool TakeWindowEvents(Ui& ui, HWND hwnd) {
   if (g_close_requested) {
     g_close_requested = false;
     if (ui.builder->running.load()) {
-      ui.stop_question = ui.close_after_stop = true;
+      ui.build.stop_question = ui.build.close_after_stop = true;
     } else if (UninstallUnderWay(ui)) {
       // Closing now would leave a process without a window until it ends.
-      ui.close_after_uninstall = true;
+      ui.uninstall.close_after = true;
     } else {
       ui.close_now = true;
     }
@@ -216,25 +216,21 @@ bool StepAsideWhileGameRuns(Ui& ui, HWND hwnd, FramePacing& pacing) {
   return true;
 }
 
-// The preparation mode's exit code when the command line asks for it.
-std::optional<int> PrepareModeExitCode() {
+// The launcher's command line, split as Windows splits it; read once.
+std::vector<std::wstring> CommandLineArguments() {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::optional<int> code;
-  if (argv && IsPrepareMode(argc, argv)) code = PrepareDir(argv[2]);
+  std::vector<std::wstring> args;
+  if (argv) args.assign(argv, argv + argc);
   LocalFree(argv);
-  return code;
+  return args;
 }
 
 // What followed "--play" when the launcher was started with it first (a
 // shortcut's or Steam's launch); nothing when it was not.
-std::optional<std::vector<std::wstring>> PlayArguments() {
-  int argc = 0;
-  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  std::optional<std::vector<std::wstring>> extra;
-  if (argv && argc >= 2 && std::wcscmp(argv[1], L"--play") == 0) extra.emplace(argv + 2, argv + argc);
-  LocalFree(argv);
-  return extra;
+std::optional<std::vector<std::wstring>> PlayArguments(const std::vector<std::wstring>& args) {
+  if (args.size() < 2 || args[1] != L"--play") return std::nullopt;
+  return std::vector<std::wstring>(args.begin() + 2, args.end());
 }
 
 // The main window at `scale`, or null with the failed call named in `failure`.
@@ -260,8 +256,8 @@ void StartUi(Ui& ui) {
   ui.under_wine = !WineVersion().empty();
   ui.game_mode = InGameMode();
   std::string settings_problem;
-  ui.settings = LoadSettings(SettingsFilePath(ui.root), settings_problem);
-  ui.layout = MakeLayout(ui.root, ui.settings);
+  ui.settings = LoadSettings(SettingsFilePath(ui.root, kKelb2), settings_problem);
+  ui.layout = MakeLayout(ui.root, ui.settings, kKelb2);
   MarkStartup("settings");
   if (CheckKit(ui.layout, ui.kit_missing)) {
     ui.kit_missing.clear();
@@ -271,11 +267,11 @@ void StartUi(Ui& ui) {
   ui.kit_version = KitVersion(ui.layout);
   MarkStartup("kit");
   // Before anything reads the game folder: a killed install is finished or undone first.
-  ui.notice = builder::InstallNoticeAtStart(ui.layout);
-  if (!settings_problem.empty()) ui.notice = settings_problem + (ui.notice.empty() ? "" : " " + ui.notice);
+  std::string notice = builder::InstallNoticeAtStart(ui.layout);
+  if (!settings_problem.empty()) notice = settings_problem + (notice.empty() ? "" : " " + notice);
   ui.page = FirstPage(ui.settings, ui.layout);
-  ui.notice_page = ui.page;
-  builder::UninstallUnfinished(ui.layout, &ui.uninstall_choices);
+  ui.notice = {std::move(notice), Tone::Warning, ui.page};
+  builder::UninstallUnfinished(ui.layout, &ui.uninstall.choices);
   builder::AdoptUnlistedDlssFiles(ui.layout.game);
   MarkStartup("install");
 }
@@ -405,15 +401,16 @@ void ShutDownWindow(HINSTANCE instance, HWND hwnd) {
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   MarkStartup("process");
-  if (const std::optional<int> code = PrepareModeExitCode()) return *code;
+  const std::vector<std::wstring> args = CommandLineArguments();
+  if (IsPrepareMode(args)) return PrepareDir(args[2], kKelb2);
   // The elevated preparation above is not counted: it runs while the launcher waits for it.
   // A shortcut or Steam starting the game while the launcher is open: the
   // open one is asked to play.
-  g_play_message = RegisterWindowMessageW(L"Kelb2Vorovi.Jouer");
-  const std::optional<std::vector<std::wstring>> play = PlayArguments();
-  if (!ClaimSingleInstance(kClassName, play && play->empty() ? g_play_message : 0)) return 0;
+  g_play_message = RegisterWindowMessageW(kKelb2.play_message);
+  const std::optional<std::vector<std::wstring>> play = PlayArguments(args);
+  if (!ClaimSingleInstance(kKelb2.single_instance, kClassName, play && play->empty() ? g_play_message : 0)) return 0;
   // The taskbar groups the window with the shortcuts that carry the same id.
-  SetCurrentProcessExplicitAppUserModelID(kAppUserModelId);
+  SetCurrentProcessExplicitAppUserModelID(kKelb2.app_user_model_id);
 
   Ui ui;
   StartUi(ui);

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/game.h"
 #include "disc/iso_check.h"
 #include "disc/sha1.h"
 #include "tools/make_disc/make_disc.h"
@@ -141,18 +142,18 @@ void CheckImage(const fs::path& work) {
   constexpr std::size_t kXexSize = 16 << 20;
   const fs::path image = work / "disque.iso";
   const make_disc::DiscLayout layout = make_disc::LayoutDisc(
-      {make_disc::File("default.xex", make_disc::MakeXex(disc::kKelb2TitleId, 0x5E13C07A, kXexSize, 13)),
+      {make_disc::File("default.xex", make_disc::MakeXex(kKelb2.title_id, 0x5E13C07A, kXexSize, 13)),
        make_disc::Folder("media", {make_disc::File("intro.bin", make_disc::Filler(4096, 1))})});
   make_disc::WriteImage(image, kPartition, layout.bytes, kImageSize);
   const std::uint64_t xex_at =
       kPartition + std::uint64_t{layout.placed.at("default.xex").sector} * make_disc::kSectorSize;
 
-  disc::IsoCheck check = disc::CheckIso(image);
+  disc::IsoCheck check = disc::CheckIso(image, kKelb2.title_id);
   if (!check.ok) {
     std::fprintf(stderr, "disc_bench: CheckIso refused the image: %s\n", check.message.c_str());
     std::exit(1);
   }
-  const double ours = Best(5, [&] { check = disc::CheckIso(image); });
+  const double ours = Best(5, [&] { check = disc::CheckIso(image, kKelb2.title_id); });
   const double dd = Command(5, "dd if=" + Quote(image) + " bs=1M iflag=skip_bytes,count_bytes skip=" +
                                    std::to_string(xex_at) + " count=" + std::to_string(kXexSize) +
                                    " status=none | sha1sum >/dev/null");

@@ -45,7 +45,7 @@ Layout BenchLayout(const fs::path& base) {
   return MakeLayout(base / L"Lanceur", settings);
 }
 
-fs::path Output(const Layout& layout) { return layout.objets / L"bin"; }
+fs::path Output(const Layout& layout) { return layout.objects / L"bin"; }
 
 double Seconds(const std::function<bool()>& work) {
   const auto start = std::chrono::steady_clock::now();

@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 
 namespace builder {
 struct BuilderAccess {
-  static bool RunTool(Builder& b, const std::vector<std::wstring>& args, bool progress) {
-    return b.RunTool(args, {}, progress);
+  static bool RunTool(Builder& b, const std::vector<std::wstring>& args) {
+    return b.RunTool(args, {}, ToolProgress::Counters);
   }
 };
 }  // namespace builder
@@ -135,7 +135,7 @@ int wmain(int argc, wchar_t** argv) {
     fs::remove(layout.builder_log, ec);
     builder::Builder b(layout);
     const auto start = std::chrono::steady_clock::now();
-    const bool ran = builder::BuilderAccess::RunTool(b, args, true);
+    const bool ran = builder::BuilderAccess::RunTool(b, args);
     logged = std::min(logged, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     tail = b.Snapshot().log.size();
     complete = complete && ran && LogIsComplete(layout.builder_log);

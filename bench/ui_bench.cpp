@@ -193,7 +193,7 @@ int wmain(int argc, wchar_t** argv) {
   fs::create_directories(crowded);
   for (int n = 0; n < 5000; ++n) std::ofstream(crowded / (L"image " + std::to_wstring(10000 + n) + L".iso"));
   ui.page = Page::Iso;
-  ui.iso_path = crowded / L"image 10000.iso";
+  ui.iso.image = crowded / L"image 10000.iso";
   OpenChooser(ui, ChooserTarget::DiscImage);
   const auto listing_start = std::chrono::steady_clock::now();
   ui.chooser.folder = crowded;
@@ -206,7 +206,7 @@ int wmain(int argc, wchar_t** argv) {
   const size_t chooser_result = results.size();
   results.push_back(Measure("Sélecteur, dossier de 5000 images", ui));
   ui.chooser = Chooser{};
-  ui.iso_path.clear();
+  ui.iso.image.clear();
 
   ui.kit_missing = "kit/tools/ninja/ninja.exe";
   results.push_back(Measure("Installation incomplète", ui));

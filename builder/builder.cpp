@@ -71,7 +71,7 @@ Builder::~Builder() {
 
 void Builder::Start(const disc::IsoCheck& check, const Settings& settings) {
   if (running) return;
-  untested_disc = check.known == nullptr;
+  untested_disc = FindTestedDisc(*layout.facts, check.sha1) == nullptr;
   StartRun(check.xex, settings, false);
 }
 
@@ -85,7 +85,7 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
   if (running) return;
   if (worker.joinable()) worker.join();
   ++runs_started;
-  layout = MakeLayout(layout.root, settings);
+  layout = MakeLayout(layout.root, settings, *layout.facts);
   {
     std::lock_guard lock(log_mutex);
     CloseLog(log_file);
@@ -110,14 +110,14 @@ void Builder::StartRun(std::vector<std::uint8_t> xex, const Settings& settings, 
   }
 }
 
-BuildState Builder::Snapshot() const { return Copy(true); }
+BuildState Builder::Snapshot() const { return Copy(LogTail::Included); }
 
-BuildState Builder::Progress() const { return Copy(false); }
+BuildState Builder::Progress() const { return Copy(LogTail::Left); }
 
-BuildState Builder::Copy(bool with_log) const {
+BuildState Builder::Copy(LogTail log) const {
   std::lock_guard lock(mutex);
   BuildState copy = state;
-  if (with_log) copy.log.assign(log_tail.begin(), log_tail.end());
+  if (log == LogTail::Included) copy.log.assign(log_tail.begin(), log_tail.end());
   if (!copy.finished) copy.elapsed = Now() - started_at;
   return copy;
 }
@@ -235,7 +235,8 @@ void Builder::AdviseOnFailure() noexcept {
 }
 
 void Builder::Finish(bool succeeded) {
-  if (!succeeded && cancel_requested) Log("Construction annulée.");
+  // A run that stopped for the stop, not for an error of its own.
+  if (!succeeded && cancel_requested && !HasError()) Log("Construction annulée.");
   if (!succeeded && !cancel_requested) AdviseOnFailure();
   // The whole log is on disk before anyone learns that the run is over.
   std::string log_failure;
@@ -315,18 +316,21 @@ void Builder::Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool
   Log("Jeu : " + PathText(layout.game) + " ; cache : " + PathText(layout.cache));
 
   const bool succeeded = (dlss_only || CheckBeforeFirstStep()) && RunSteps(input, dlss_only);
-  if (dlss_only) RecordDlssInstalled(settings);
+  // A failed step recorded it before saying why.
+  if (dlss_only && !HasError()) RecordDlssInstalled(settings);
   if (succeeded) Log(dlss_only ? "Terminé." : "Construction terminée.");
   Finish(succeeded);
 }
 
 bool Builder::RunSteps(RunInput& input, bool dlss_only) {
+  const auto run_of = [dlss_only](const Step& step) { return dlss_only ? step.run_dlss_only : step.run; };
+  // The steps this run passes by say so from the start.
   for (const Step& step : Steps()) {
-    const StepFunction run = dlss_only ? step.run_dlss_only : step.run;
-    if (run == nullptr) {
-      SetStep(step.id, StepState::Skipped);
-      continue;
-    }
+    if (run_of(step) == nullptr) SetStep(step.id, StepState::Skipped);
+  }
+  for (const Step& step : Steps()) {
+    const StepFunction run = run_of(step);
+    if (run == nullptr) continue;
     SetStep(step.id, StepState::Running);
     const StepOutcome outcome = (this->*run)(input);
     if (outcome == StepOutcome::Failed) {
@@ -339,14 +343,15 @@ bool Builder::RunSteps(RunInput& input, bool dlss_only) {
     SetStep(step.id, outcome == StepOutcome::Done      ? StepState::Done
                      : outcome == StepOutcome::Skipped ? StepState::Skipped
                                                        : StepState::Failed);
-    // A stop is taken between steps; the installation, once begun, goes to its end.
-    if (cancel_requested && step.id != Steps().back().id) return false;
+    // A build stops between steps; once begun, the installation goes to its
+    // end, and so does a DLSS-only run, which is short.
+    if (!dlss_only && cancel_requested && step.id != Steps().back().id) return false;
   }
   return true;
 }
 
 void Builder::RecordDlssInstalled(Settings& settings) {
-  settings.dlss = DlssInstalled(layout) ? "yes" : "no";
+  settings.dlss = DlssInstalled(layout) ? DlssChoice::Yes : DlssChoice::No;
   SaveSettingsOrSay(settings);
 }
 

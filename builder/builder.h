@@ -29,6 +29,9 @@ namespace builder {
 
 enum class StepState : std::int32_t { Pending = 0, Running = 1, Done = 2, Skipped = 3, Failed = 4 };
 
+// Whether a tool's output says how far it is: Ninja's "[n/N]" counters.
+enum class ToolProgress { None, Counters };
+
 // The progress of a run. Inside the Builder `log` stays empty; a snapshot
 // fills it with the kept tail of the log.
 struct BuildState {
@@ -111,7 +114,8 @@ class Builder {
   friend struct BuilderAccess;  // tests and benchmarks drive the worker side directly
   friend std::span<const Step, kStepCount> Steps();  // the table names the step functions
 
-  BuildState Copy(bool with_log) const;
+  enum class LogTail { Left, Included };
+  BuildState Copy(LogTail log) const;
   void StartRun(std::vector<std::uint8_t> xex, const Settings& settings, bool dlss_only);
   void Work(std::vector<std::uint8_t> xex, Settings settings, bool dlss_only) noexcept;
   void Run(const std::vector<std::uint8_t>& xex, Settings& settings, bool dlss_only);
@@ -122,7 +126,8 @@ class Builder {
   void FailRun(std::string_view message);
   bool CheckBeforeFirstStep();
   // The settings say what the game folder really holds after a DLSS-only run,
-  // whatever happened in it.
+  // whatever happened in it: recorded by a failing step before it says why,
+  // else at the run's end.
   void RecordDlssInstalled(Settings& settings);
   void EndRunAfterException(std::exception_ptr error) noexcept;
   // Judges what the failure's facts say, logs it and keeps it in the state.
@@ -147,8 +152,8 @@ class Builder {
   bool DownloadDlss();
   // Copies the verified DLSS files next to the game, or removes them when
   // DLSS is not chosen; returns how many were copied.
-  // `failure` says which file could not be taken away, if one could not.
-  int InstallDlssFiles(const Settings& settings, std::string& failure);
+  // `message` says which file could not be taken away, if one could not.
+  int InstallDlssFiles(const Settings& settings, std::string& message);
   // Fills the staging folder with everything the swap moves, in the swap's
   // order; "" once all is there, or the run's error.
   std::string StageInstall(const Settings& settings, const std::filesystem::path& output,
@@ -171,10 +176,11 @@ class Builder {
   int LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult& result);
 
   // Runs one tool (see platform/process.h) with the tool environment,
-  // logging its command line and output; `progress` reads "[n/N]" counters.
-  // False when it could not start, failed (both reported with Fail) or was
-  // cancelled (not reported).
-  bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir, bool progress);
+  // logging its command line and output; with ToolProgress::Counters its
+  // "[n/N]" counters are the step's progress. False when it could not start,
+  // failed (both reported with Fail) or was cancelled (not reported).
+  bool RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
+               ToolProgress progress);
   // Writes what is pending in builder.log; a first failure to do so in the
   // run becomes the state's log_failure.
   void FlushLogFile();

@@ -12,7 +12,7 @@
 namespace builder {
 
 bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
-                      bool progress) {
+                      ToolProgress progress) {
   Log("> " + WideToUtf8(QuoteCommandLine(args)));
   // On disk before the tool runs, however long it stays silent.
   FlushLogFile();
@@ -27,7 +27,7 @@ bool Builder::RunTool(const std::vector<std::wstring>& args, const std::filesyst
     Log(line);
     last_lines.emplace_back(line);
     if (last_lines.size() > kFailureOutputLines) last_lines.pop_front();
-    if (!progress) return;
+    if (progress == ToolProgress::None) return;
     NoteNinjaLine(failure, line);
     std::string detail;
     float fraction = -1.0f;

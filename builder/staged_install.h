@@ -17,9 +17,9 @@
 
 namespace builder {
 
-// The folder of the first kelb2.exe below the build folder `objets`: where
+// The folder of the game's first executable below the compiler objects: where
 // the compiled game and its files are, until the build folder is cleaned.
-bool FindOutputFolder(const std::filesystem::path& objets, std::filesystem::path& folder);
+bool FindOutputFolder(const Layout& layout, std::filesystem::path& folder);
 
 struct InstallFolders {
   std::filesystem::path game;

@@ -50,7 +50,7 @@ StepOutcome Builder::ConfigureProject(RunInput&) {
   const fs::path compiler = llvm_bin / L"clang++.exe";
   const std::wstring compile_flags = L"-Xmicrosoft-windows-sys-root " + SystemRootText(layout.msvc);
   const std::wstring link_flags = compile_flags + L" -fuse-ld=lld";
-  const fs::path cache_file = layout.objets / L"CMakeCache.txt";
+  const fs::path cache_file = layout.objects / L"CMakeCache.txt";
 
   // Build files made by another kit (moved, or replaced by a newer one) name
   // that kit's tools; CMake would keep using them.
@@ -63,8 +63,8 @@ StepOutcome Builder::ConfigureProject(RunInput&) {
     if (!same_kit) {
       Log("Construction précédente faite avec un autre kit (" + cached_compiler +
           ") : les fichiers de compilation sont refaits.");
-      if (!RemoveTree(layout.objets, ec)) {
-        Fail("Impossible de vider " + PathText(layout.objets) + " : " + ErrorText(ec) +
+      if (!RemoveTree(layout.objects, ec)) {
+        Fail("Impossible de vider " + PathText(layout.objects) + " : " + ErrorText(ec) +
              ". Ferme le jeu s'il est ouvert, puis réessaie.");
         return StepOutcome::Failed;
       }
@@ -77,7 +77,7 @@ StepOutcome Builder::ConfigureProject(RunInput&) {
       L"-S",
       layout.build_project.wstring(),
       L"-B",
-      layout.objets.wstring(),
+      layout.objects.wstring(),
       L"-G",
       L"Ninja",
       L"-DCMAKE_BUILD_TYPE=Release",
@@ -99,7 +99,7 @@ StepOutcome Builder::ConfigureProject(RunInput&) {
       L"-DCMAKE_JOB_POOLS=link=1",
       L"-DCMAKE_JOB_POOL_LINK=link",
   };
-  if (!RunTool(args, layout.build_project, false)) return StepOutcome::Failed;
+  if (!RunTool(args, layout.build_project, ToolProgress::None)) return StepOutcome::Failed;
 
   // Checked after every configuration, a reused cache included: the kit's
   // tools must not have been swapped for a Visual Studio or SDK found on the
@@ -146,11 +146,11 @@ bool Builder::RunCompile(int jobs) {
   const std::vector<std::wstring> args = {
       (layout.cmake / L"bin" / L"cmake.exe").wstring(),
       L"--build",
-      layout.objets.wstring(),
+      layout.objects.wstring(),
       L"--parallel",
       std::to_wstring(jobs),
   };
-  return RunTool(args, layout.build_project, true);
+  return RunTool(args, layout.build_project, ToolProgress::Counters);
 }
 
 }  // namespace builder

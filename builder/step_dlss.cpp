@@ -16,17 +16,19 @@ namespace fs = std::filesystem;
 namespace builder {
 
 StepOutcome Builder::DlssForBuild(RunInput& input) {
-  if (input.settings.dlss != "yes" || !KitHasDlss(layout)) return StepOutcome::Skipped;
+  if (input.settings.dlss != DlssChoice::Yes || !KitHasDlss(layout)) return StepOutcome::Skipped;
   if (DownloadDlss()) return StepOutcome::Done;
   if (!cancel_requested) Log("NVIDIA DLSS ne sera pas installé ; le jeu fonctionne sans.");
   return StepOutcome::Failed;
 }
 
 StepOutcome Builder::DlssAlone(RunInput& input) {
-  if (input.settings.dlss != "yes") return StepOutcome::Skipped;
+  if (input.settings.dlss != DlssChoice::Yes) return StepOutcome::Skipped;
   if (DownloadDlss()) return StepOutcome::Done;
   if (!cancel_requested) {
-    Fail("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + PathText(layout.builder_log) + ".");
+    RecordDlssInstalled(input.settings);
+    Fail("Le téléchargement de NVIDIA DLSS a échoué. Le journal complet est dans " + PathText(layout.builder_log) +
+         ".");
   }
   return StepOutcome::Failed;
 }
@@ -69,7 +71,7 @@ bool Builder::DownloadDlss() {
         curl.wstring(), L"-L",        L"--fail", L"--retry",       L"3",
         L"--silent", L"--show-error", L"-o",     part.wstring(), Utf8ToWide(DlssFileUrl(file)),
     };
-    if (!RunTool(args, layout.construction, false)) return false;
+    if (!RunTool(args, layout.construction, ToolProgress::None)) return false;
 
     if (!VerifyPinnedFile(part, file, message)) {
       Log("ERREUR : " + message);

@@ -25,8 +25,6 @@ namespace builder {
 
 namespace {
 
-constexpr const wchar_t* kGameConfigName = L"kelb2.toml";
-
 // What the game needs beside it; the names are the build's own, in their
 // exact case, so a stray upper-case tool or other text file stays out.
 bool IsGameFile(const fs::path& file) {
@@ -102,6 +100,10 @@ std::string SwapFailureText(const SwapResult& result, const std::string& unchang
   return text;
 }
 
+std::string NotBuiltText(const Layout& layout) {
+  return WideToUtf8(std::wstring(layout.facts->executable)) + " introuvable après la compilation.";
+}
+
 bool WasSkipped(const SwapResult& result, const std::wstring& name) {
   return std::find(result.skipped.begin(), result.skipped.end(), name) != result.skipped.end();
 }
@@ -110,14 +112,14 @@ bool WasSkipped(const SwapResult& result, const std::wstring& name) {
 
 // CMake keeps copies of its own try-compiles and intermediate files in
 // CMakeFiles folders; an executable there is never the game.
-bool FindOutputFolder(const fs::path& objets, fs::path& folder) {
+bool FindOutputFolder(const Layout& layout, fs::path& folder) {
   std::error_code ec;
-  fs::recursive_directory_iterator it(objets, ec);
+  fs::recursive_directory_iterator it(layout.objects, ec);
   for (const fs::recursive_directory_iterator end; !ec && it != end; it.increment(ec)) {
     const fs::path name = it->path().filename();
     if (name.native() == L"CMakeFiles") {
       it.disable_recursion_pending();
-    } else if (name.native() == L"kelb2.exe") {
+    } else if (name.native() == layout.facts->executable) {
       folder = it->path().parent_path();
       return true;
     }
@@ -130,8 +132,8 @@ StepOutcome Builder::InstallGame(RunInput& input) {
   SetDetail("Installation…", -1.0f);
 
   fs::path output;
-  if (!FindOutputFolder(layout.objets, output)) {
-    Fail("kelb2.exe introuvable après la compilation.");
+  if (!FindOutputFolder(layout, output)) {
+    Fail(NotBuiltText(layout));
     return StepOutcome::Failed;
   }
 
@@ -181,12 +183,12 @@ StepOutcome Builder::InstallGame(RunInput& input) {
   ForgetUnfinishedUninstall(layout);
   const int installed = LogSwapOutcome(swap, result);
   Log("Installé : " + std::to_string(installed) + " fichiers dans " + PathText(layout.game));
-  Log("Configuration du jeu écrite : " + PathText(layout.game / kGameConfigName));
+  Log("Configuration du jeu écrite : " + PathText(GameConfigFile(layout)));
 
   if (settings.clean_after) {
     // The downloads (msvc, dlss) and the rest of the working copy stay: only
     // what a rebuild can make again is removed.
-    RemoveTree(layout.objets, ec);
+    RemoveTree(layout.objects, ec);
     RemoveTree(layout.build_project / L"generated", ec);
     Log("Objets de compilation effacés.");
   }
@@ -209,7 +211,7 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
   // The folder was listed a moment ago to find kelb2.exe: failing to list it
   // now must not pass for an installation.
   if (ec) return "Erreur inattendue : " + ErrorText(ec) + " (" + PathText(output) + ")";
-  if (!fs::exists(folders.staging / L"kelb2.exe", ec)) return "kelb2.exe introuvable après la compilation.";
+  if (!fs::exists(folders.staging / layout.facts->executable, ec)) return NotBuiltText(layout);
 
   // The kit's runtime libraries. Only the copy into the staging folder can
   // fail now (a full disk): skipping one would leave an old library beside
@@ -222,8 +224,9 @@ std::string Builder::StageInstall(const Settings& settings, const fs::path& outp
   for (const SwapEntry& entry : PlaceDlssFiles(settings, folders.staging, installed)) swap.push_back(entry);
 
   std::string message;
-  if (!WriteGameConfig(layout, settings, folders.staging / kGameConfigName, message)) return message;
-  swap.push_back({kGameConfigName});
+  const std::wstring config_name(layout.facts->config_file);
+  if (!WriteGameConfig(layout, settings, folders.staging / config_name, message)) return message;
+  swap.push_back({config_name});
   std::error_code ec_marker;
   if (!WriteFileReplacing(folders.staging / kInstallMarkerName, InstallMarkerText(installed), ec_marker)) {
     NoteSystemError(ec_marker);
@@ -239,7 +242,7 @@ std::vector<SwapEntry> Builder::PlaceDlssFiles(const Settings& settings, const f
   // Only NVIDIA's own files go next to the game, whatever lies in the
   // download folder, and together: the library without its licence (a
   // download that failed halfway) is no install of DLSS.
-  bool verified = settings.dlss == "yes";
+  bool verified = settings.dlss == DlssChoice::Yes;
   for (const PinnedFile& file : DlssFiles()) {
     std::string message;
     verified = verified && !file.blob_sha1.empty() &&
@@ -311,7 +314,7 @@ int Builder::LogSwapOutcome(const std::vector<SwapEntry>& swap, const SwapResult
     if (WasSkipped(result, entry.name)) continue;
     if (!entry.staged) {
       Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
-    } else if (entry.name != kGameConfigName && entry.name != kInstallMarkerName) {
+    } else if (entry.name != layout.facts->config_file && entry.name != kInstallMarkerName) {
       ++installed;
     }
   }
@@ -340,6 +343,7 @@ StepOutcome Builder::InstallDlssAlone(RunInput& input) {
   std::string failure;
   const int copied = InstallDlssFiles(input.settings, failure);
   if (!failure.empty()) {
+    RecordDlssInstalled(input.settings);
     Fail(failure);
     return StepOutcome::Failed;
   }
@@ -347,7 +351,7 @@ StepOutcome Builder::InstallDlssAlone(RunInput& input) {
   return StepOutcome::Done;
 }
 
-int Builder::InstallDlssFiles(const Settings& settings, std::string& failure) {
+int Builder::InstallDlssFiles(const Settings& settings, std::string& message) {
   std::vector<InstalledFile> placed;
   std::vector<std::string> kept;  // could not be taken away: still the game's
   int copied = 0;
@@ -358,7 +362,7 @@ int Builder::InstallDlssFiles(const Settings& settings, std::string& failure) {
     } else if (RemoveName(layout.game / entry.name, ec)) {
       Log(WideToUtf8(entry.name) + " retiré du dossier du jeu.");
     } else {
-      failure = "Impossible de retirer " + PathText(layout.game / entry.name) + " : " + Sentence(ErrorText(ec)) +
+      message = "Impossible de retirer " + PathText(layout.game / entry.name) + " : " + Sentence(ErrorText(ec)) +
                 " Ferme le jeu ou ce qui utilise ce fichier, puis réessaie.";
       kept.push_back(WideToUtf8(entry.name));
     }

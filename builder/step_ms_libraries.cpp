@@ -45,7 +45,7 @@ StepOutcome Builder::DownloadMsLibraries(RunInput&) {
         L"--preserve-ms-arch-notation",
         L"--disable-symlinks",
     };
-    downloaded = RunTool(args, layout.construction, false);
+    downloaded = RunTool(args, layout.construction, ToolProgress::None);
     if (downloaded || cancel_requested) break;
     Log("Nouvel essai avec une autre version des bibliothèques…");
     // The failed attempt is not the run's failure yet.

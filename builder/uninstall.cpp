@@ -26,7 +26,6 @@ namespace builder {
 
 namespace {
 
-constexpr const wchar_t* kGameConfigName = L"kelb2.toml";
 constexpr const wchar_t* kJournalName = L"kelb2-desinstallation.txt";
 constexpr std::string_view kJournalHeader = "kelb2-desinstallation 1";
 constexpr std::string_view kKeepMsLibraries = "garder les bibliotheques Microsoft";
@@ -50,7 +49,7 @@ bool Exists(const fs::path& path) {
 // files cannot be told from theirs, so it is never emptied.
 bool CacheIsOurs(const Layout& layout) {
   const fs::path& cache = layout.cache;
-  const fs::path ours = DefaultCacheDir(layout.root);
+  const fs::path ours = DefaultCacheDir(layout.root, *layout.facts);
   if (cache.empty() || !InsideFolder(cache, ours) || !InsideFolder(ours, cache)) return false;
   for (const fs::path* other : {&layout.root, &layout.game, &layout.user, &layout.settings_file}) {
     if (InsideFolder(*other, cache)) return false;
@@ -68,7 +67,7 @@ std::set<std::wstring> LauncherNames(const Layout& layout, const std::vector<Ins
     names.insert(UpperForCompare(Utf8ToWide(file.name) + L".kelb2-nouveau"));
   }
   const InstallFolders folders = MakeInstallFolders(layout);
-  for (const fs::path& path : {fs::path(kInstallMarkerName), fs::path(kGameConfigName), layout.construction,
+  for (const fs::path& path : {fs::path(kInstallMarkerName), fs::path(layout.facts->config_file), layout.construction,
                                folders.staging, folders.backup}) {
     names.insert(UpperForCompare(path.filename().wstring()));
   }
@@ -350,7 +349,7 @@ UninstallPlan PlanUninstall(const Layout& layout, const UninstallChoices& choice
 
   UninstallItem game{layout.game, 0};
   for (const InstalledFile& file : files) game.bytes += TreeBytes(layout.game / Utf8ToWide(file.name));
-  game.bytes += TreeBytes(layout.game / kGameConfigName) + TreeBytes(layout.game / kInstallMarkerName);
+  game.bytes += TreeBytes(GameConfigFile(layout)) + TreeBytes(layout.game / kInstallMarkerName);
   plan.removed.push_back(game);
   for (const fs::path& part : BuildFolderParts(layout, choices.keep_ms_libraries)) {
     if (Exists(part)) plan.removed.push_back({part, TreeBytes(part)});
@@ -387,7 +386,7 @@ UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices)
         "Aucune installation du jeu n'a été trouvée dans " + PathText(layout.game) + " : rien n'a été supprimé.";
     return result;
   }
-  if (ProgramRunning(layout.game / L"kelb2.exe")) {
+  if (ProgramRunning(GameExecutable(layout))) {
     result.message = "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été supprimé.";
     return result;
   }
@@ -398,8 +397,8 @@ UninstallResult Uninstall(const Layout& layout, const UninstallChoices& choices)
   for (const InstalledFile& file : files) {
     if (!RemoveListedFile(layout.game / Utf8ToWide(file.name), links_left, result.message)) return result;
   }
-  for (const wchar_t* name : {kGameConfigName, kInstallMarkerName}) {
-    if (!RemoveListedFile(layout.game / name, links_left, result.message)) return result;
+  for (const fs::path& file : {GameConfigFile(layout), layout.game / kInstallMarkerName}) {
+    if (!RemoveListedFile(file, links_left, result.message)) return result;
   }
   result.done = true;
 

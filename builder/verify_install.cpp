@@ -95,13 +95,13 @@ fs::path RepairSource(const Layout& layout, const fs::path& output, const std::s
 bool RepairFromBuildOutput(const Layout& layout, const VerifyReport& report, std::string& message) {
   std::vector<InstalledFile> files;
   fs::path output;
-  if (!ReadInstallMarker(layout.game, files) || !FindOutputFolder(layout.objets, output)) {
+  if (!ReadInstallMarker(layout.game, files) || !FindOutputFolder(layout, output)) {
     message = "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.";
     return false;
   }
   // The running game holds its files open, and one replaced under it would
   // mix two builds in one process; as the uninstall, refuse before touching any.
-  if (ProgramRunning(layout.game / L"kelb2.exe")) {
+  if (ProgramRunning(GameExecutable(layout))) {
     message = "Le jeu est ouvert : ferme-le, puis recommence. Rien n'a été remplacé.";
     return false;
   }

@@ -65,7 +65,7 @@ std::vector<std::string> ReadLines(const fs::path& file) {
 }  // namespace
 
 bool WriteGameConfig(const Layout& layout, const Settings& settings, std::string& message) {
-  return WriteGameConfig(layout, settings, layout.game / L"kelb2.toml", message);
+  return WriteGameConfig(layout, settings, GameConfigFile(layout), message);
 }
 
 bool WriteGameConfig(const Layout& layout, const Settings& settings, const fs::path& file, std::string& message) {
@@ -74,13 +74,13 @@ bool WriteGameConfig(const Layout& layout, const Settings& settings, const fs::p
   std::error_code ec;
   fs::create_directories(layout.user, ec);
 
-  std::vector<std::string> lines = ReadLines(layout.game / L"kelb2.toml");
+  std::vector<std::string> lines = ReadLines(GameConfigFile(layout));
   std::string reason;
   if (!SetTomlKey(lines, "title", "game_root", TomlQuote(WideToUtf8(settings.iso.native())), reason) ||
       !SetTomlKey(lines, "app", "cache_root", TomlQuote(WideToUtf8(layout.cache.native())), reason) ||
       !SetTomlKey(lines, "app", "user_root", TomlQuote(WideToUtf8(layout.user.native())), reason)) {
     // Better no change than a file the game can no longer read.
-    message = "Le lanceur ne peut pas modifier " + PathText(layout.game / L"kelb2.toml") + " sans risque (" + reason +
+    message = "Le lanceur ne peut pas modifier " + PathText(GameConfigFile(layout)) + " sans risque (" + reason +
               "). Corrige ce fichier ou supprime-le, puis réessaie.";
     return false;
   }

@@ -18,16 +18,9 @@ bool Present(const fs::path& path) {
 }
 
 std::vector<fs::path> RequiredFiles(const Layout& l) {
-  return {
-      l.kit_project / L"CMakeLists.txt",
-      l.kit_project / L"kelb2_manifest.toml",
-      l.sdk / L"bin" / L"kavrit.exe",
-      l.llvm / L"bin" / L"clang++.exe",
-      l.llvm / L"bin" / L"lld-link.exe",
-      l.cmake / L"bin" / L"cmake.exe",
-      l.ninja / L"ninja.exe",
-      l.xwin / L"xwin.exe",
-  };
+  std::vector<fs::path> files;
+  for (std::wstring_view file : l.facts->kit_files) files.push_back((l.kit / file).make_preferred());
+  return files;
 }
 
 std::string RelativeToRoot(const fs::path& file, const fs::path& root) {
@@ -93,7 +86,7 @@ bool GameInstalled(const Layout& layout) {
     // A DLSS library changed by hand still leaves a game that runs.
     if (IsDlssFile(file.name)) continue;
     if (fs::file_size(layout.game / Utf8ToWide(file.name), ec) != file.size || ec) return false;
-    has_game = has_game || file.name == "kelb2.exe";
+    has_game = has_game || Utf8ToWide(file.name) == layout.facts->executable;
   }
   return has_game;
 }
@@ -106,7 +99,7 @@ std::uint64_t InstalledGameSize(const Layout& layout) {
   return size;
 }
 
-bool GameFilesPresent(const Layout& layout) { return Present(layout.game / L"kelb2.exe"); }
+bool GameFilesPresent(const Layout& layout) { return Present(GameExecutable(layout)); }
 
 bool KitFolderPresent(const Layout& layout) { return Present(layout.kit); }
 

@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "config/game.h"
 #include "config/known_folders.h"
 #include "config/settings.h"
 #include "config/text.h"
 
 struct Layout {
+  const Game* facts = &kKelb2;     // the game these folders are for
   std::filesystem::path root;           // the launcher's folder
   std::filesystem::path kit;
   std::filesystem::path kit_project;    // project sources shipped with the kit
@@ -22,7 +24,7 @@ struct Layout {
   std::filesystem::path construction;   // everything the build makes
   std::filesystem::path msvc;           // downloaded Microsoft libraries
   std::filesystem::path build_project;  // the project copy that is built
-  std::filesystem::path objets;         // compiler objects
+  std::filesystem::path objects;        // compiler objects
   std::filesystem::path dlss_dir;       // DLSS download folder
   std::filesystem::path cache;
   std::filesystem::path user;           // saves
@@ -32,13 +34,17 @@ struct Layout {
 
 // Where the settings file lives for a launcher in `root`; creates its folder
 // and, once, copies a legacy file kept next to the launcher.
-std::filesystem::path SettingsFilePath(const std::filesystem::path& root);
+std::filesystem::path SettingsFilePath(const std::filesystem::path& root, const Game& game = kKelb2);
 
-std::filesystem::path DefaultGameDir(const std::filesystem::path& root);
-std::filesystem::path DefaultCacheDir(const std::filesystem::path& root);
-std::filesystem::path DefaultUserDir(const std::filesystem::path& base);
+std::filesystem::path DefaultGameDir(const std::filesystem::path& root, const Game& game = kKelb2);
+std::filesystem::path DefaultCacheDir(const std::filesystem::path& root, const Game& game = kKelb2);
+std::filesystem::path DefaultUserDir(const std::filesystem::path& base, const Game& game = kKelb2);
 
-Layout MakeLayout(const std::filesystem::path& root, const Settings& settings);
+Layout MakeLayout(const std::filesystem::path& root, const Settings& settings, const Game& game = kKelb2);
+
+// The game's executable and its configuration file in the game folder.
+std::filesystem::path GameExecutable(const Layout& layout);
+std::filesystem::path GameConfigFile(const Layout& layout);
 
 // Whether `path` is `folder` or lies inside it, compared as Windows would
 // (letter case ignored, a trailing separator of `folder` too).

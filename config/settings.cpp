@@ -18,7 +18,7 @@ void ApplyLine(Settings& s, std::string_view key, std::string_view value) {
   else if (key == "clean_after") s.clean_after = value == "1";
   else if (key == "sha1") s.sha1 = value;
   else if (key == "kit_built") s.kit_built = value;
-  else if (key == "dlss") s.dlss = value;
+  else if (key == "dlss") s.dlss = ParseDlssChoice(value);
 }
 
 // UTF-16 bytes as UTF-8; a last odd byte becomes U+FFFD.
@@ -71,8 +71,17 @@ std::string SettingsText(const Settings& s) {
   text += std::string("clean_after=") + (s.clean_after ? "1" : "0") + "\n";
   text += "sha1=" + s.sha1 + "\n";
   text += "kit_built=" + s.kit_built + "\n";
-  text += "dlss=" + s.dlss + "\n";
+  text += "dlss=" + std::string(DlssChoiceText(s.dlss)) + "\n";
   return text;
+}
+
+DlssChoice ParseDlssChoice(std::string_view text) {
+  // Any answer but "yes" is one: the question is not asked again.
+  return text == "yes" ? DlssChoice::Yes : text.empty() ? DlssChoice::NotAsked : DlssChoice::No;
+}
+
+std::string_view DlssChoiceText(DlssChoice choice) {
+  return choice == DlssChoice::Yes ? "yes" : choice == DlssChoice::No ? "no" : "";
 }
 
 Settings LoadSettings(const fs::path& file) {
@@ -80,20 +89,20 @@ Settings LoadSettings(const fs::path& file) {
   return LoadSettings(file, ignored);
 }
 
-Settings LoadSettings(const fs::path& file, std::string& problem) {
+Settings LoadSettings(const fs::path& file, std::string& message) {
   const std::string unreadable =
       "Le fichier des réglages " + PathText(file) + " n'a pas pu être lu : les réglages par défaut sont utilisés.";
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     // A missing file is a first run, nothing to say.
     std::error_code ec;
-    if (fs::exists(file, ec) || ec) problem = unreadable;
+    if (fs::exists(file, ec) || ec) message = unreadable;
     return Settings{};
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    problem = unreadable;
+    message = unreadable;
     return Settings{};
   }
   return ParseSettings(text.str());

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/game.h"
+
 // The fields Steam shows and launches, in UTF-8. `exe` is stored as given,
 // quotes included ("\"C:\\Jeux\\Kelb2Recomp.exe\""), as Steam itself writes it.
 struct SteamShortcut {
@@ -17,7 +19,7 @@ struct SteamShortcut {
 
 // What marks the launcher's own entry (its DevkitGameID). Its name, its
 // target and its id all change when the user moves the game; this does not.
-inline constexpr std::string_view kSteamShortcutMark = "kelb2-vorovi";
+inline constexpr std::string_view kSteamShortcutMark = kKelb2.steam_mark;
 
 // The id Steam gives the shortcut: the CRC-32 (zlib's) of the stored Exe
 // followed by AppName, with the top bit set. The library's pictures of the

@@ -43,19 +43,19 @@ bool ReadAt(std::ifstream& stream, std::uint64_t offset, void* out, std::uint64_
 
 }  // namespace
 
-bool DiscImage::Open(const std::filesystem::path& path, std::string& error) {
+bool DiscImage::Open(const std::filesystem::path& path, std::string& message) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec) {
     file_size = -1;
-    error = "Fichier introuvable ou illisible.";
+    message = "Fichier introuvable ou illisible.";
     return false;
   }
   file_size = static_cast<std::int64_t>(size);
 
   stream.open(path, std::ios::binary);
   if (!stream.is_open()) {
-    error = "Impossible d'ouvrir le fichier.";
+    message = "Impossible d'ouvrir le fichier.";
     return false;
   }
 
@@ -72,16 +72,16 @@ bool DiscImage::Open(const std::filesystem::path& path, std::string& error) {
     root_size = Le32(descriptor + 24);
     return true;
   }
-  error = "Ce fichier n'est pas une image disque Xbox 360 reconnue.";
+  message = "Ce fichier n'est pas une image disque Xbox 360 reconnue.";
   return false;
 }
 
 std::vector<DiscEntry> DiscImage::ListDirectory(std::uint32_t sector, std::uint32_t size,
-                                                std::string& error) {
+                                                std::string& message) {
   std::vector<DiscEntry> entries;
   if (size == 0) return entries;
   if (size > kDiscMaxTableSize) {
-    error = "Dossier du disque invalide.";
+    message = "Dossier du disque invalide.";
     return entries;
   }
   const std::uint64_t position = partition_offset + std::uint64_t{sector} * kDiscSectorSize;
@@ -91,7 +91,7 @@ std::vector<DiscEntry> DiscImage::ListDirectory(std::uint32_t sector, std::uint3
     if (!ReadAt(stream, position, table.data(), size)) table.clear();
   }
   if (table.size() != size) {
-    error = "Lecture du disque impossible (fichier tronqué ?).";
+    message = "Lecture du disque impossible (fichier tronqué ?).";
     return entries;
   }
 
@@ -128,8 +128,8 @@ std::vector<DiscEntry> DiscImage::ListDirectory(std::uint32_t sector, std::uint3
   return entries;
 }
 
-std::optional<DiscEntry> DiscImage::FindInRoot(const std::string& name, std::string& error) {
-  for (DiscEntry& entry : ListDirectory(root_sector, root_size, error)) {
+std::optional<DiscEntry> DiscImage::FindInRoot(const std::string& name, std::string& message) {
+  for (DiscEntry& entry : ListDirectory(root_sector, root_size, message)) {
     if ((entry.attributes & kDiscDirectoryAttribute) == 0 &&
         SameNameIgnoringAsciiCase(entry.name, name))
       return std::move(entry);
@@ -138,7 +138,7 @@ std::optional<DiscEntry> DiscImage::FindInRoot(const std::string& name, std::str
 }
 
 bool DiscImage::ReadEntry(const DiscEntry& entry, std::vector<std::uint8_t>& data,
-                          std::string& error) {
+                          std::string& message) {
   const std::uint64_t position = partition_offset + std::uint64_t{entry.sector} * kDiscSectorSize;
   // Bounds first: a crafted entry may claim gigabytes that the image cannot hold.
   if (file_size >= 0 && position + entry.size <= static_cast<std::uint64_t>(file_size)) {
@@ -146,6 +146,6 @@ bool DiscImage::ReadEntry(const DiscEntry& entry, std::vector<std::uint8_t>& dat
     if (ReadAt(stream, position, data.data(), entry.size)) return true;
   }
   data.clear();
-  error = "Lecture de " + entry.name + " impossible.";
+  message = "Lecture de " + entry.name + " impossible.";
   return false;
 }

@@ -27,7 +27,7 @@ inline constexpr std::uint64_t kDiscPartitionOffsets[4] = {0, 0xFD90000, 0x20800
 inline constexpr std::uint64_t kDiscDescriptorOffset = 32 * kDiscSectorSize;
 inline constexpr char kDiscSignature[] = "MICROSOFT*XBOX*MEDIA";
 
-// Every call writes a French message into `error` on failure and leaves it as
+// Every call writes a French message into `message` on failure and leaves it as
 // it was on success; Open must have succeeded before the other three.
 struct DiscImage {
   std::ifstream stream;
@@ -36,11 +36,11 @@ struct DiscImage {
   std::uint32_t root_sector = 0;
   std::uint32_t root_size = 0;
 
-  bool Open(const std::filesystem::path& path, std::string& error);
+  bool Open(const std::filesystem::path& path, std::string& message);
   // An empty list without a message is a valid empty directory.
   std::vector<DiscEntry> ListDirectory(std::uint32_t sector, std::uint32_t size,
-                                       std::string& error);
+                                       std::string& message);
   // Files of the root directory only, ASCII letters compared without case.
-  std::optional<DiscEntry> FindInRoot(const std::string& name, std::string& error);
-  bool ReadEntry(const DiscEntry& entry, std::vector<std::uint8_t>& data, std::string& error);
+  std::optional<DiscEntry> FindInRoot(const std::string& name, std::string& message);
+  bool ReadEntry(const DiscEntry& entry, std::vector<std::uint8_t>& data, std::string& message);
 };

@@ -24,7 +24,7 @@ std::uint32_t Be32(std::span<const std::uint8_t> bytes, std::uint64_t at) {
          (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
 }
 
-void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
+void CheckImage(const std::filesystem::path& image, std::uint32_t title_id, IsoCheck& check) {
   DiscImage disc;
   if (!disc.Open(image, check.message)) {
     std::error_code ec;
@@ -53,13 +53,12 @@ void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
   check.title_id = info.title_id;
   check.media_id = info.media_id;
   check.sha1 = std::move(info.sha1);
-  check.known = info.known;
 
   if (!check.is_xex) {
     check.message = "Le default.xex de ce disque est illisible.";
     return;
   }
-  if (check.title_id == kKelb2TitleId) {
+  if (check.title_id == title_id) {
     check.ok = true;
     return;
   }
@@ -71,12 +70,12 @@ void CheckImage(const std::filesystem::path& image, IsoCheck& check) {
 
 }  // namespace
 
-IsoCheck CheckIso(const std::filesystem::path& image) {
+IsoCheck CheckIso(const std::filesystem::path& image, std::uint32_t title_id) {
   IsoCheck check;
   // The check runs as an asynchronous task: an exception would only resurface
   // from the future on the UI thread, so it becomes a refusal here.
   try {
-    CheckImage(image, check);
+    CheckImage(image, title_id, check);
   } catch (const std::bad_alloc&) {
     check = IsoCheck{};
     check.message = "Mémoire insuffisante pour lire le disque.";
@@ -90,12 +89,6 @@ IsoCheck CheckIso(const std::filesystem::path& image) {
 XexInfo IdentifyXex(std::span<const std::uint8_t> xex) {
   XexInfo info;
   info.sha1 = Sha1Hex(xex);
-  for (const TestedVersion& version : TestedVersions) {
-    if (version.sha1 == info.sha1) {
-      info.known = &version;
-      break;
-    }
-  }
   if (xex.size() < kXexHeaderSize || xex[0] != 'X' || xex[1] != 'E' || xex[2] != 'X' ||
       xex[3] != '2')
     return info;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "config/game.h"
 #include "disc/disc_image.h"
 #include "disc/iso_check.h"
 
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(!error.empty());
   }
 
-  const disc::IsoCheck check = disc::CheckIso(path);
+  const disc::IsoCheck check = disc::CheckIso(path, kKelb2.title_id);
   Check(check.ok == check.message.empty());
-  Check(!check.ok || check.title_id == disc::kKelb2TitleId);
+  Check(!check.ok || check.title_id == kKelb2.title_id);
   return 0;
 }

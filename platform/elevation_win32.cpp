@@ -9,11 +9,11 @@
 
 namespace fs = std::filesystem;
 
-bool PrepareDirElevated(HWND owner, const fs::path& folder, std::string& refusal) {
+bool PrepareDirElevated(HWND owner, const fs::path& folder, const Game& game, std::string& message) {
   // The elevated copy would refuse it anyway; asking for consent first would
   // only puzzle the user.
-  refusal = GrantRefusal(folder);
-  if (!refusal.empty()) return false;
+  message = GrantRefusal(folder, game);
+  if (!message.empty()) return false;
 
   std::wstring launcher(32768, L'\0');
   const DWORD length = GetModuleFileNameW(nullptr, launcher.data(), static_cast<DWORD>(launcher.size()));
@@ -41,16 +41,16 @@ bool PrepareDirElevated(HWND owner, const fs::path& folder, std::string& refusal
   if (!GetExitCodeProcess(run.hProcess, &code)) code = 1;
   CloseHandle(run.hProcess);
   if (code == kPrepareNotAFolder) {
-    refusal = "La préparation l'a refusé : il a changé pendant qu'elle travaillait, ou ce n'est pas un dossier que le "
+    message = "La préparation l'a refusé : il a changé pendant qu'elle travaillait, ou ce n'est pas un dossier que le "
               "lanceur peut ouvrir à tous. Réessaie, ou choisis un nouveau dossier.";
     return false;
   }
   if (code == kPrepareGrantFailed) {
-    refusal = "Windows n'a pas laissé la préparation donner les droits sur ce dossier : choisis-en un autre.";
+    message = "Windows n'a pas laissé la préparation donner les droits sur ce dossier : choisis-en un autre.";
     return false;
   }
   // A read-only medium lets the preparation succeed and still refuses files.
   return code == kPrepared && IsFolderWritable(folder);
 }
 
-int PrepareDir(const fs::path& folder) { return PrepareHeldFolder(folder, GrantUsersModify); }
+int PrepareDir(const fs::path& folder, const Game& game) { return PrepareHeldFolder(folder, game, GrantUsersModify); }

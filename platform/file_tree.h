@@ -10,11 +10,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 // The bytes of the files under `path` (of `path` itself when it is a file);
 // what a link leads to is not counted.
 std::uint64_t TreeBytes(const std::filesystem::path& path);
+
+// Whether two names or paths are the same to Windows: compared by the system,
+// letter case ignored as NTFS ignores it.
+bool SameName(std::wstring_view a, std::wstring_view b);
 
 // Removes `path` and everything under it. A junction or symbolic link inside
 // is removed itself, never entered; under Wine a link made on the Linux side

@@ -85,13 +85,6 @@ std::optional<fs::path> FinalPath(const fs::path& path) {
   return FinalPathOf(handle.get());
 }
 
-bool SameName(const fs::path& a, const fs::path& b) {
-  const std::wstring& x = a.native();
-  const std::wstring& y = b.native();
-  return CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(), static_cast<int>(y.size()), TRUE) ==
-         CSTR_EQUAL;
-}
-
 // `final_path` receives where a folder really is, under Wine, for the check
 // of its own entries.
 Kind KindOf(const fs::path& path, const Entry& entry, const fs::path& parent_final, fs::path& final_path) {
@@ -103,7 +96,7 @@ Kind KindOf(const fs::path& path, const Entry& entry, const fs::path& parent_fin
   if (!UnderWine()) return folder ? Kind::Folder : Kind::File;
   const std::optional<fs::path> found = FinalPath(path);
   if (!found) return Kind::Unreadable;
-  if (!SameName(*found, parent_final / entry.name)) return Kind::HiddenLink;
+  if (!SameName(found->native(), (parent_final / entry.name).native())) return Kind::HiddenLink;
   final_path = *found;
   return folder ? Kind::Folder : Kind::File;
 }
@@ -179,7 +172,7 @@ bool RemoveCheckedFile(const fs::path& path, const Entry& entry, const fs::path&
     return false;
   }
   const std::optional<fs::path> found = FinalPathOf(handle.get());
-  if (!found || !SameName(*found, parent_final / entry.name)) {
+  if (!found || !SameName(found->native(), (parent_final / entry.name).native())) {
     kind = found ? Kind::HiddenLink : Kind::Unreadable;
     return false;
   }
@@ -357,7 +350,7 @@ NameKind ExamineNameIn(const FolderPlace& place, const fs::path& name) {
   if (UnderWine()) {
     const std::optional<fs::path> found = FinalPathOf(handle.get());
     if (!found) return NameKind::Unreadable;
-    if (!SameName(*found, place.final_path / name)) return NameKind::LinuxLink;
+    if (!SameName(found->native(), (place.final_path / name).native())) return NameKind::LinuxLink;
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handle.get(), &information)) return NameKind::Unreadable;
@@ -494,4 +487,9 @@ bool RemoveTree(const fs::path& given, std::error_code& ec, fs::path& first_fail
   ec = failures.first;
   first_failed = failures.where;
   return !ec;
+}
+
+bool SameName(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "config/game.h"
+
 // Exit codes of the preparation mode.
 constexpr int kPrepared = 0;
 constexpr int kPrepareNotAFolder = 2;  // not a folder it may open: refused, and nothing granted
@@ -33,7 +35,7 @@ bool IsNetworkPath(const std::filesystem::path& folder);
 // refused place, a link on the way, a file, or an existing folder that is not
 // this game's verified install. Asked before the consent prompt, so that
 // nobody is asked for what would be refused anyway.
-std::string GrantRefusal(const std::filesystem::path& folder);
+std::string GrantRefusal(const std::filesystem::path& folder, const Game& game);
 
 // What a grant is given: an open folder or file and where it really leads,
 // read just before.
@@ -60,4 +62,4 @@ bool GrantUsersModify(const GrantTarget& target);
 // folder from its volume's root (creating what is missing), checks where it
 // really is, and calls `grant` for the folder, and for an existing install
 // also for each of its files. Returns the preparation mode's exit code.
-int PrepareHeldFolder(const std::filesystem::path& folder, GrantFunction grant);
+int PrepareHeldFolder(const std::filesystem::path& folder, const Game& game, GrantFunction grant);

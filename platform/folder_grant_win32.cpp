@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/text.h"
 #include "platform/held_folder.h"
 
 namespace fs = std::filesystem;
@@ -60,7 +61,7 @@ bool IsVolumeRoot(const fs::path& resolved) {
   std::wstring volume(32768, L'\0');
   if (!GetVolumePathNameW(resolved.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return false;
   volume.resize(wcslen(volume.c_str()));
-  return IsAt(resolved, ResolvedPath(volume), false);
+  return IsAt(resolved, ResolvedPath(volume));
 }
 
 std::optional<fs::path> KnownFolderPath(REFKNOWNFOLDERID id) {
@@ -71,9 +72,11 @@ std::optional<fs::path> KnownFolderPath(REFKNOWNFOLDERID id) {
   return folder;
 }
 
-constexpr const char* kRefusedPlace =
-    "Ce dossier appartient à Windows, à un utilisateur ou à tous les utilisateurs, et le lanceur ne l'ouvre pas à "
-    "tous : choisis un nouveau dossier, par exemple Kelb2PC sous Program Files.";
+std::string RefusedPlaceText(const Game& game) {
+  return "Ce dossier appartient à Windows, à un utilisateur ou à tous les utilisateurs, et le lanceur ne l'ouvre pas "
+         "à tous : choisis un nouveau dossier, par exemple " + WideToUtf8(std::wstring(game.install_folder)) +
+         " sous Program Files.";
+}
 
 // Where a folder open to every user may be made: straight in a place meant
 // to hold programs' folders, or at a volume's root. Anywhere else the folder
@@ -83,7 +86,7 @@ bool MayHoldNewFolder(const fs::path& parent) {
   if (IsVolumeRoot(parent)) return true;
   for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_ProgramData}) {
     const std::optional<fs::path> known = KnownFolderPath(*id);
-    if (known && IsAt(parent, ResolvedPath(*known), false)) return true;
+    if (known && IsAt(parent, ResolvedPath(*known))) return true;
   }
   return false;
 }
@@ -101,7 +104,7 @@ bool IsGrantRefused(const fs::path& folder) {
   wchar_t windows[MAX_PATH];
   const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return true;
-  if (IsAt(resolved, ResolvedPath(std::wstring(windows, length)), true)) return true;
+  if (IsAtOrInside(resolved, ResolvedPath(std::wstring(windows, length)))) return true;
 
   // Folders shared by every user or run by the system: opening one of them,
   // or a folder that holds one, lets any local user plant programs that
@@ -125,8 +128,8 @@ bool IsGrantRefused(const fs::path& folder) {
     const std::optional<fs::path> known = KnownFolderPath(*place.id);
     if (!known) continue;
     const fs::path known_resolved = ResolvedPath(*known);
-    if (IsAt(known_resolved, resolved, true)) return true;
-    if (place.inside_too && IsAt(resolved, known_resolved, true)) return true;
+    if (IsAtOrInside(known_resolved, resolved)) return true;
+    if (place.inside_too && IsAtOrInside(resolved, known_resolved)) return true;
   }
 
   // Everything in the user profiles: the elevated copy may run as another
@@ -147,11 +150,11 @@ bool IsNetworkPath(const fs::path& folder) {
   return ResolvedPath(folder).native().rfind(L"\\\\", 0) == 0;
 }
 
-std::string GrantRefusal(const fs::path& folder) {
+std::string GrantRefusal(const fs::path& folder, const Game& game) {
   if (IsNetworkPath(folder)) {
     return "Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque de cet ordinateur.";
   }
-  if (IsGrantRefused(folder)) return kRefusedPlace;
+  if (IsGrantRefused(folder)) return RefusedPlaceText(game);
   HeldFolder held;
   std::string why;
   // What cannot be opened with the user's rights is left for the elevated
@@ -159,10 +162,10 @@ std::string GrantRefusal(const fs::path& folder) {
   if (!HoldFolder(FullPath(folder), nullptr, held, why)) return held.unopened ? "" : why;
   if (!held.whole) {
     const std::optional<fs::path> parent = FinalPathOf(held.folder());
-    return parent && MayHoldNewFolder(*parent) ? "" : kNotWhereToCreate;
+    return parent && MayHoldNewFolder(*parent) ? "" : NotWhereToCreateText(game);
   }
   std::vector<HeldFile> files;
-  return HoldInstallFiles(held.folder(), files, why) ? "" : why;
+  return HoldInstallFiles(held.folder(), game, files, why) ? "" : why;
 }
 
 PACL DaclGrantingUsersModify(PACL dacl, bool folder) {
@@ -206,7 +209,7 @@ bool GrantUsersModify(const GrantTarget& target) {
   return granted;
 }
 
-int PrepareHeldFolder(const fs::path& folder, GrantFunction grant) {
+int PrepareHeldFolder(const fs::path& folder, const Game& game, GrantFunction grant) {
   // Judged before anything is created: a refused place stays as it was.
   if (IsNetworkPath(folder) || IsGrantRefused(folder)) return kPrepareNotAFolder;
   const fs::path expected = ResolvedPath(folder);
@@ -224,14 +227,14 @@ int PrepareHeldFolder(const fs::path& folder, GrantFunction grant) {
   // Judged again on where the held folder really is, now that nothing on its
   // way can change any more.
   const std::optional<fs::path> final_path = FinalPathOf(held.folder());
-  if (!final_path || !IsAt(*final_path, expected, false) || IsGrantRefused(*final_path)) {
+  if (!final_path || !IsAt(*final_path, expected) || IsGrantRefused(*final_path)) {
     return fail(kPrepareNotAFolder);
   }
   // A folder this run did not create is opened only when it is this game's
   // install: the grant would let every user replace what it holds, and add
   // files beside it that another program may load.
   std::vector<HeldFile> files;
-  if (!held.created && !HoldInstallFiles(held.folder(), files, why)) return kPrepareNotAFolder;
+  if (!held.created && !HoldInstallFiles(held.folder(), game, files, why)) return kPrepareNotAFolder;
 
   if (!grant({held.folder(), *final_path, true})) return fail(kPrepareGrantFailed);
   for (const HeldFile& file : files) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "config/game.h"
 #include "platform/unique_handle.h"
-
 
 struct HeldFolder {
   std::vector<UniqueHandle> chain;  // the volume's root first, the folder last
@@ -31,12 +31,10 @@ struct HeldFile {
   std::wstring name;
 };
 
-// Whether a new folder may be made in the folder whose final path is given,
-// and what a refusal says.
-inline constexpr const char* kNotWhereToCreate =
-    "Le lanceur ne crée un dossier protégé que directement dans Program Files, dans ProgramData ou à la racine d'un "
-    "disque (le dossier qui le contiendrait appartient à un autre programme) : choisis par exemple Kelb2PC sous "
-    "Program Files.";
+// What a refusal to make a new folder there says, with the game's own folder
+// name as the example.
+std::string NotWhereToCreateText(const Game& game);
+// Whether a new folder may be made in the folder whose final path is given.
 using MayCreateIn = bool (*)(const std::filesystem::path& parent);
 
 // Opens `absolute` ("X:\a\b", already made absolute by the caller) from its
@@ -48,27 +46,28 @@ using MayCreateIn = bool (*)(const std::filesystem::path& parent);
 // junction, a mount point or a file, a name Windows would read otherwise, or
 // one that another program creates at the same moment; what this walk
 // created is then removed again.
-bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& why);
+bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& message);
 
 // Removes, through the handles that hold them and innermost first, the
 // folders the walk created, and lets go of the whole chain.
 void RemoveCreatedFolders(HeldFolder& held);
 
-// True when `path` is `folder`, or lies inside it when `or_inside` is set,
-// the parts compared as Windows compares names.
-bool IsAt(const std::filesystem::path& path, const std::filesystem::path& folder, bool or_inside);
+// True when `path` is `folder` (IsAt), or is it or lies inside it
+// (IsAtOrInside), the parts compared as Windows compares names.
+bool IsAt(const std::filesystem::path& path, const std::filesystem::path& folder);
+bool IsAtOrInside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // Where an open handle really leads, links followed and short names
-// expanded ("C:\Program Files\Kelb2PC"); nothing when it cannot be told.
+// expanded ("C:\Program Files\Jeu"); nothing when it cannot be told.
 std::optional<std::filesystem::path> FinalPathOf(HANDLE handle);
 
 // For a folder that existed before: true when it holds this game's install
-// and nothing else — a valid install marker that names kelb2.exe, every file
-// it lists with the listed size and SHA-1, and besides them only the marker,
-// kelb2.toml, the DLSS files and the build folder. Each file is opened
+// and nothing else — a valid install marker that names the game's executable,
+// every file it lists with the listed size and SHA-1, and besides them only
+// the marker, the game's configuration file and the build folder. Each file is opened
 // relative to `folder` and checked through its handle, which is kept in
 // `files` (the build folder is neither opened nor kept). A file that is a
 // link, has other names (hard links), or belongs to the system, a service or
 // the administrators is never taken for the game's. False, with the reason
 // in French, otherwise.
-bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& why);
+bool HoldInstallFiles(HANDLE folder, const Game& game, std::vector<HeldFile>& files, std::string& message);

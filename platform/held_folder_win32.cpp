@@ -11,6 +11,7 @@
 #include "config/install_marker.h"
 #include "config/text.h"
 #include "disc/sha1.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -31,10 +32,10 @@ constexpr ULONG kFolderSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr ULONG kFileSharing = FILE_SHARE_READ;
 
 constexpr const wchar_t* kBuildFolder = L"construction";
-// Written beside the listed files by the launcher itself: the game's settings,
-// rewritten at every start of the game, and so never listed.
-constexpr const wchar_t* kUnlistedGameFile = L"kelb2.toml";
 
+constexpr const char* kNotWhereToCreate =
+    "Le lanceur ne crée un dossier protégé que directement dans Program Files, dans ProgramData ou à la racine d'un "
+    "disque.";
 constexpr const char* kNotLocal =
     "Seul un dossier sur un disque de cet ordinateur (avec une lettre de lecteur) peut être préparé : choisis-en un "
     "autre.";
@@ -57,11 +58,6 @@ std::vector<std::wstring> Parts(const fs::path& path) {
     if (!part.empty() && part.native() != L"\\" && part.native() != L"/") parts.push_back(part.wstring());
   }
   return parts;
-}
-
-bool SameName(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-         CSTR_EQUAL;
 }
 
 // GetFinalPathNameByHandleW answers in the long form: "\\?\C:\x" or
@@ -140,7 +136,7 @@ bool IsLink(HANDLE handle) {
 // it leads to without saying it is a link: where the handle leads tells.
 bool LeadsWhereAsked(HANDLE handle, const fs::path& parent_final, const std::wstring& name, fs::path& final_path) {
   const std::optional<fs::path> final = FinalPathOf(handle);
-  if (!final || !IsAt(final->parent_path(), parent_final, false)) return false;
+  if (!final || !IsAt(final->parent_path(), parent_final)) return false;
   if (!SameName(final->filename().wstring(), name)) return false;
   final_path = *final;
   return true;
@@ -257,19 +253,23 @@ bool OpenGameFile(HANDLE folder, const fs::path& folder_final, const std::wstrin
                                        FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, file);
   if (!NT_SUCCESS(status) || !IsPlainFile(file.get(), size)) return false;
   const std::optional<fs::path> final = FinalPathOf(file.get());
-  return final && IsAt(final->parent_path(), folder_final, false) && SameName(final->filename().wstring(), name);
+  return final && IsAt(final->parent_path(), folder_final) && SameName(final->filename().wstring(), name);
 }
 
 }  // namespace
 
-bool IsAt(const fs::path& path, const fs::path& folder, bool or_inside) {
+bool IsAtOrInside(const fs::path& path, const fs::path& folder) {
   const std::vector<std::wstring> p = Parts(path);
   const std::vector<std::wstring> f = Parts(folder);
-  if (f.empty() || p.size() < f.size() || (!or_inside && p.size() != f.size())) return false;
+  if (f.empty() || p.size() < f.size()) return false;
   for (size_t i = 0; i < f.size(); ++i) {
     if (!SameName(p[i], f[i])) return false;
   }
   return true;
+}
+
+bool IsAt(const fs::path& path, const fs::path& folder) {
+  return Parts(path).size() == Parts(folder).size() && IsAtOrInside(path, folder);
 }
 
 std::optional<fs::path> FinalPathOf(HANDLE handle) {
@@ -299,10 +299,10 @@ void RemoveCreatedFolders(HeldFolder& held) {
   held = {};
 }
 
-bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& why) {
+bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFolder& held, std::string& message) {
   held = {};
   const auto refuse = [&](const char* reason) {
-    why = reason;
+    message = reason;
     RemoveCreatedFolders(held);
     held.unopened = reason == kCannotOpen;
     return false;
@@ -330,7 +330,7 @@ bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFol
   }
   // A letter given by subst leads into another drive's folder.
   std::optional<fs::path> parent_final = FinalPathOf(root_handle.get());
-  if (!parent_final || !IsAt(*parent_final, root, false)) return refuse(kNotLocal);
+  if (!parent_final || !IsAt(*parent_final, root)) return refuse(kNotLocal);
   held.chain.push_back(std::move(root_handle));
   held.made.push_back(false);
 
@@ -370,18 +370,24 @@ bool HoldFolder(const std::wstring& absolute, MayCreateIn may_create_in, HeldFol
   return true;
 }
 
-bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& why) {
+std::string NotWhereToCreateText(const Game& game) {
+  return "Le lanceur ne crée un dossier protégé que directement dans Program Files, dans ProgramData ou à la racine "
+         "d'un disque (le dossier qui le contiendrait appartient à un autre programme) : choisis par exemple " +
+         WideToUtf8(std::wstring(game.install_folder)) + " sous Program Files.";
+}
+
+bool HoldInstallFiles(HANDLE folder, const Game& game, std::vector<HeldFile>& files, std::string& message) {
   files.clear();
-  why = kNotTheGame;
+  message = kNotTheGame;
   std::vector<ListedEntry> entries;
   if (!ListFolder(folder, entries)) {
-    why = kCannotOpen;
+    message = kCannotOpen;
     return false;
   }
 
   const std::optional<fs::path> folder_final = FinalPathOf(folder);
   if (!folder_final) {
-    why = kCannotOpen;
+    message = kCannotOpen;
     return false;
   }
   UniqueHandle marker;
@@ -392,7 +398,8 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
       !ReadWhole(marker.get(), marker_size, marker_text) || !ParseInstallMarker(marker_text, listed)) {
     return false;
   }
-  const bool names_game = std::any_of(listed.begin(), listed.end(), [](const auto& f) { return f.name == "kelb2.exe"; });
+  const bool names_game = std::any_of(listed.begin(), listed.end(),
+                                      [&](const auto& f) { return Utf8ToWide(f.name) == game.executable; });
   if (!names_game) return false;
   files.push_back({std::move(marker), kInstallMarkerName});
 
@@ -403,26 +410,28 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
       // The build folder holds what the build made and downloaded; the
       // preparation neither opens it nor changes its rights.
       if (SameName(entry.name, kBuildFolder) && !(entry.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) continue;
-      why = Foreign(entry.name);
+      message = Foreign(entry.name);
       return false;
     }
     const auto match = std::find_if(listed.begin(), listed.end(), [&](const InstalledFile& file) {
       return SameName(Utf8ToWide(file.name), entry.name);
     });
-    const bool unlisted_game_file = SameName(kUnlistedGameFile, entry.name);
+    // Written beside the listed files by the launcher itself, rewritten at
+    // every start of the game, and so never listed.
+    const bool unlisted_game_file = SameName(game.config_file, entry.name);
     if (match == listed.end() && !unlisted_game_file) {
-      why = Foreign(entry.name);
+      message = Foreign(entry.name);
       return false;
     }
     UniqueHandle file;
     std::uint64_t size = 0;
     if (!OpenGameFile(folder, *folder_final, entry.name, file, size)) {
-      why = Foreign(entry.name);
+      message = Foreign(entry.name);
       return false;
     }
     if (match != listed.end()) {
       if (size != match->size || Sha1Of(file.get()) != match->sha1) {
-        why = "« " + WideToUtf8(entry.name) +
+        message = "« " + WideToUtf8(entry.name) +
               " » a changé depuis l'installation du jeu : choisis un nouveau dossier, que le lanceur créera.";
         return false;
       }
@@ -431,6 +440,6 @@ bool HoldInstallFiles(HANDLE folder, std::vector<HeldFile>& files, std::string& 
     files.push_back({std::move(file), entry.name});
   }
   if (std::find(seen.begin(), seen.end(), false) != seen.end()) return false;
-  why.clear();
+  message.clear();
   return true;
 }

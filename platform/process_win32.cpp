@@ -12,6 +12,7 @@
 #include "config/same_file.h"
 #include "config/text.h"
 #include "platform/command_line.h"
+#include "platform/unique_handle.h"
 
 namespace {
 
@@ -29,22 +30,26 @@ std::string StartFailureText(const std::string& program, const Win32Error& error
 }
 
 // A started child: its process, the job it runs in (null when none could be
-// made) and the read end of its output pipe, all ours to close.
+// made) and the read end of its output pipe.
 struct Child {
-  HANDLE process = nullptr;
-  HANDLE job = nullptr;
-  HANDLE output = nullptr;
+  UniqueHandle process;
+  UniqueHandle job;
+  UniqueHandle output;
 };
 
 // Only the write end is inheritable: a child holding the read end too would
 // keep the pipe from ever breaking.
-bool CreateOutputPipe(HANDLE& read_end, HANDLE& write_end, Win32Error& error) {
+bool CreateOutputPipe(UniqueHandle& read_end, UniqueHandle& write_end, Win32Error& error) {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-  if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inheritable, 0)) {
     error = {"CreatePipe", GetLastError()};
     return false;
   }
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  read_end.reset(read);
+  write_end.reset(write);
+  SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
   return true;
 }
 
@@ -53,13 +58,13 @@ bool CreateOutputPipe(HANDLE& read_end, HANDLE& write_end, Win32Error& error) {
 // normal priority, for the tool and everything it starts: a build of half an
 // hour must leave the PC usable, and on an idle machine it costs nothing.
 // Null when no job can be made; the tool then runs without one.
-HANDLE CreateKillOnCloseJob() {
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+UniqueHandle CreateKillOnCloseJob() {
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
   if (job) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_PRIORITY_CLASS;
     limits.BasicLimitInformation.PriorityClass = BELOW_NORMAL_PRIORITY_CLASS;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
   return job;
 }
@@ -67,11 +72,11 @@ HANDLE CreateKillOnCloseJob() {
 // A tool never reads the launcher's input; it gets an empty one of its own
 // (the launcher, a windowed program, has none to give). Null when NUL cannot
 // be opened.
-HANDLE OpenEmptyInput() {
+UniqueHandle OpenEmptyInput() {
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
                              0, nullptr);
-  return input == INVALID_HANDLE_VALUE ? nullptr : input;
+  return UniqueHandle(input == INVALID_HANDLE_VALUE ? nullptr : input);
 }
 
 // An attribute list that lets a child inherit exactly `handles` (each
@@ -133,31 +138,29 @@ bool CreateSuspended(const std::vector<std::wstring>& args, const std::filesyste
 // could not be started.
 bool StartChild(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir,
                 const std::wstring& environment_block, Child& child, Win32Error& error) {
-  HANDLE write_end = nullptr;
+  UniqueHandle write_end;
   if (!CreateOutputPipe(child.output, write_end, error)) return false;
   child.job = CreateKillOnCloseJob();
-  HANDLE no_input = OpenEmptyInput();
+  const UniqueHandle no_input = OpenEmptyInput();
   PROCESS_INFORMATION process{};
-  const bool created = CreateSuspended(args, working_dir, environment_block, write_end, no_input, process, error);
+  const bool created =
+      CreateSuspended(args, working_dir, environment_block, write_end.get(), no_input.get(), process, error);
   // Only the child may hold the write end now: the pipe then breaks as soon
   // as the last process that inherited it is gone.
-  CloseHandle(write_end);
-  if (no_input) CloseHandle(no_input);
+  write_end.reset();
   if (!created) {
-    CloseHandle(child.output);
-    if (child.job) CloseHandle(child.job);
     child = {};
     return false;
   }
   // Assigned while still suspended, so every process it starts is in the job.
-  if (child.job) AssignProcessToJobObject(child.job, process.hProcess);
+  if (child.job) AssignProcessToJobObject(child.job.get(), process.hProcess);
   // Set on the process itself as well, before it runs: Wine does not apply the
   // job's class (nor, there, do the tool's own children inherit it), and a
   // tool may run without a job.
   SetPriorityClass(process.hProcess, BELOW_NORMAL_PRIORITY_CLASS);
   ResumeThread(process.hThread);
   CloseHandle(process.hThread);
-  child.process = process.hProcess;
+  child.process.reset(process.hProcess);
   return true;
 }
 
@@ -199,12 +202,12 @@ void ReadOutput(HANDLE pipe, const OutputCallback& on_output, const std::string&
 // the run was cancelled.
 bool WaitForChild(const Child& child, const std::atomic<bool>& cancel) {
   bool cancelled = false;
-  while (WaitForSingleObject(child.process, 100) == WAIT_TIMEOUT) {
+  while (WaitForSingleObject(child.process.get(), 100) == WAIT_TIMEOUT) {
     if (!cancel.load()) continue;
     cancelled = true;
     // Repeated while the child lives: a process the tool was creating
     // during one termination can have joined the job after it.
-    if (child.job) TerminateJobObject(child.job, 1);
+    if (child.job) TerminateJobObject(child.job.get(), 1);
   }
   return cancelled;
 }
@@ -215,12 +218,11 @@ bool WaitForChild(const Child& child, const std::atomic<bool>& cancel) {
 // the reader end.
 std::uint32_t EndChild(Child& child, std::thread& reader) {
   DWORD code = 1;
-  if (!GetExitCodeProcess(child.process, &code)) code = 1;
-  CloseHandle(child.process);
-  if (child.job) CloseHandle(child.job);
+  if (!GetExitCodeProcess(child.process.get(), &code)) code = 1;
+  child.process.reset();
+  child.job.reset();
   if (reader.joinable()) reader.join();
-  CloseHandle(child.output);
-  child = {};
+  child.output.reset();
   return code;
 }
 
@@ -244,13 +246,14 @@ ProcessResult RunProcess(const std::vector<std::wstring>& args, const std::files
   std::string reader_error;
   std::thread reader;
   try {
-    reader = std::thread(ReadOutput, child.output, std::cref(on_output), std::cref(program), std::ref(reader_error));
+    reader = std::thread(ReadOutput, child.output.get(), std::cref(on_output), std::cref(program),
+                         std::ref(reader_error));
   } catch (...) {
     // Nobody would read the pipe: the child would block on it forever.
     result.error = "Impossible de lire la sortie de " + program + " : " + ExceptionText(std::current_exception());
-    if (child.job) TerminateJobObject(child.job, 1);
-    else TerminateProcess(child.process, 1);
-    WaitForSingleObject(child.process, INFINITE);
+    if (child.job) TerminateJobObject(child.job.get(), 1);
+    else TerminateProcess(child.process.get(), 1);
+    WaitForSingleObject(child.process.get(), INFINITE);
     result.exit_code = EndChild(child, reader);
     return result;
   }
@@ -308,23 +311,24 @@ void ReleaseProcess(FollowedProcess& process) {
 }
 
 bool ProgramRunning(const std::filesystem::path& program) {
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (snapshot.get() == INVALID_HANDLE_VALUE) return false;
   // The name first, cheaply; the full path only of the processes so named.
   const std::wstring name = UpperForCompare(program.filename().wstring());
   bool found = false;
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more && !found;
+       more = Process32NextW(snapshot.get(), &entry)) {
     if (UpperForCompare(entry.szExeFile) != name) continue;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
     if (!process) continue;
     wchar_t path[32768];
     DWORD length = 32768;
-    if (QueryFullProcessImageNameW(process, 0, path, &length)) found = SameFile(std::wstring(path, length), program);
-    CloseHandle(process);
+    if (QueryFullProcessImageNameW(process.get(), 0, path, &length)) {
+      found = SameFile(std::wstring(path, length), program);
+    }
   }
-  CloseHandle(snapshot);
   return found;
 }
 

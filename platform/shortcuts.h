@@ -6,10 +6,6 @@
 #include <filesystem>
 #include <string>
 
-// The launcher's own AppUserModelID: its window and a shortcut that carries
-// it share one taskbar button.
-inline constexpr const wchar_t* kAppUserModelId = L"Kelb2Vorovi.Kelb2Recomp";
-
 struct ShellShortcut {
   std::filesystem::path target;
   std::wstring arguments;
@@ -20,8 +16,8 @@ struct ShellShortcut {
 };
 
 // Writes `link`, replacing a file of that name; false with the failed call
-// named in `error`.
-bool SaveShortcut(const std::filesystem::path& link, const ShellShortcut& shortcut, std::string& error);
+// named in `message`.
+bool SaveShortcut(const std::filesystem::path& link, const ShellShortcut& shortcut, std::string& message);
 
 // The target, arguments and working folder of a shortcut file; false when it
 // is missing or not a shortcut.

@@ -35,12 +35,12 @@ std::string Failure(const char* call, HRESULT result) { return Win32Failure(call
 
 }  // namespace
 
-bool SaveShortcut(const std::filesystem::path& link, const ShellShortcut& shortcut, std::string& error) {
+bool SaveShortcut(const std::filesystem::path& link, const ShellShortcut& shortcut, std::string& message) {
   ComOnThread com;
   Held<IShellLinkW> shell_link;
   HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shell_link.p));
   if (FAILED(result)) {
-    error = Failure("CoCreateInstance(ShellLink)", result);
+    message = Failure("CoCreateInstance(ShellLink)", result);
     return false;
   }
   shell_link.p->SetPath(shortcut.target.c_str());
@@ -64,7 +64,7 @@ bool SaveShortcut(const std::filesystem::path& link, const ShellShortcut& shortc
   result = shell_link.p->QueryInterface(IID_PPV_ARGS(&file.p));
   if (SUCCEEDED(result)) result = file.p->Save(link.c_str(), TRUE);
   if (FAILED(result)) {
-    error = Failure("IPersistFile::Save", result);
+    message = Failure("IPersistFile::Save", result);
     return false;
   }
   return true;

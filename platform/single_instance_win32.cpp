@@ -8,11 +8,11 @@ HANDLE g_claim = nullptr;
 
 }  // namespace
 
-bool ClaimSingleInstance(const wchar_t* window_class, unsigned message) {
+bool ClaimSingleInstance(const wchar_t* claim, const wchar_t* window_class, unsigned message) {
   // "Local\": the session's namespace, so another user's launcher on the
   // same machine does not count. Kept open until ReleaseSingleInstance, or
   // else until Windows drops it with the process, however it ends.
-  g_claim = CreateMutexW(nullptr, FALSE, L"Local\\Kelb2Vorovi.Lanceur");
+  g_claim = CreateMutexW(nullptr, FALSE, claim);
   if (GetLastError() != ERROR_ALREADY_EXISTS) return true;
 
   // The first launcher may still be creating its window.

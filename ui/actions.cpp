@@ -26,26 +26,28 @@
 namespace fs = std::filesystem;
 
 void StartIsoCheck(Ui& ui) {
-  // The task owns its path: the UI may clear or replace Ui::iso_path while
+  // The task owns its path: the UI may clear or replace Ui::iso.image while
   // the check runs.
   try {
-    ui.iso_future = std::async(std::launch::async,
-                               [image = ui.iso_path]() { return disc::CheckIso(image); });
+    ui.iso.checking = std::async(std::launch::async,
+                               [image = ui.iso.image, title_id = ui.layout.facts->title_id]() {
+                                 return disc::CheckIso(image, title_id);
+                               });
   } catch (...) {
     // No thread to run it (std::system_error): a refusal like any other, and
     // the launcher goes on.
-    ui.iso_check = disc::IsoCheck{};
-    ui.iso_check->message =
+    ui.iso.check = disc::IsoCheck{};
+    ui.iso.check->message =
         "La vérification du disque n'a pas pu démarrer : " + ExceptionText(std::current_exception()) + ".";
   }
 }
 
-void ShowIsoInField(Ui& ui) { ShowPathInField(ui, ui.iso_path); }
+void ShowIsoInField(Ui& ui) { ShowPathInField(ui, ui.iso.image); }
 
 void ShowPathInField(Ui& ui, const fs::path& path) {
   const std::string text = WideToUtf8(path.wstring());
-  ui.iso_field.fill('\0');
-  if (text.size() < ui.iso_field.size()) text.copy(ui.iso_field.data(), text.size());
+  ui.iso.field.fill('\0');
+  if (text.size() < ui.iso.field.size()) text.copy(ui.iso.field.data(), text.size());
 }
 
 void MakeShortcuts(Ui& ui) {
@@ -61,7 +63,8 @@ void MakeShortcuts(Ui& ui) {
   shortcut.working_dir = shortcut.target.parent_path();
   shortcut.icon = shortcut.target;
   shortcut.description = L"Lance Kelb 2 Vorovi avec l'ISO et les dossiers choisis dans le lanceur";
-  shortcut.app_id = kAppUserModelId;
+  // The launcher's window and a shortcut that carries its id share one taskbar button.
+  shortcut.app_id = ui.layout.facts->app_user_model_id;
   // Each one saved is recorded even when the next fails: an uninstall takes
   // back only what the record names.
   std::vector<std::string> places;
@@ -110,25 +113,25 @@ void MakeShortcuts(Ui& ui) {
 void RebuildGame(Ui& ui) {
   // The build takes default.xex from a check, so the recorded image is read
   // again even though it was accepted before.
-  ui.iso_path = ui.settings.iso;
+  ui.iso.image = ui.settings.iso;
   ShowIsoInField(ui);
-  ui.iso_check.reset();
+  ui.iso.check.reset();
   StartIsoCheck(ui);
   ui.page = Page::Iso;
 }
 
 void ChangeIso(Ui& ui) {
-  ui.iso_path.clear();
+  ui.iso.image.clear();
   ShowIsoInField(ui);
-  ui.iso_check.reset();
+  ui.iso.check.reset();
   ui.page = Page::Iso;
 }
 
 void ChooseIsoPath(Ui& ui, std::filesystem::path image) {
-  ui.iso_path = std::move(image);
+  ui.iso.image = std::move(image);
   ShowIsoInField(ui);
-  ui.iso_check.reset();
-  ui.accept_untested = false;
+  ui.iso.check.reset();
+  ui.iso.accept_untested = false;
   ui.status = {};
   StartIsoCheck(ui);
 }
@@ -141,12 +144,12 @@ std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check) {
   char ids[64];
   std::snprintf(ids, sizeof ids, "Title ID %08X · Media ID %08X", static_cast<unsigned>(check.title_id),
                 static_cast<unsigned>(check.media_id));
-  return "Empreinte : default.xex SHA-1 " + check.sha1 + " · image " + std::to_string(ui.iso_size) +
+  return "Empreinte : default.xex SHA-1 " + check.sha1 + " · image " + std::to_string(ui.iso.image_size) +
          " octets · " + ids + " · lanceur " + kLauncherVersion + " · kit " + ui.kit_version;
 }
 
 std::filesystem::path IsoPickerStart(const Ui& ui) {
-  for (const std::filesystem::path* image : {&ui.iso_path, &ui.settings.iso}) {
+  for (const std::filesystem::path* image : {&ui.iso.image, &ui.settings.iso}) {
     std::error_code ec;
     if (!image->empty() && std::filesystem::is_directory(image->parent_path(), ec)) return image->parent_path();
   }
@@ -163,9 +166,9 @@ namespace {
 // What the build page keeps of a run is for that run only: the next one
 // starts without the last one's results, status line or time estimate.
 void ForgetLastRun(Ui& ui) {
-  ui.build_results_taken = false;
+  ui.build.results_taken = false;
   ui.status = {};
-  ui.remaining_shown = -1.0;
+  ui.build.remaining_shown = -1.0;
 }
 
 }  // namespace
@@ -176,13 +179,13 @@ void StartBuild(Ui& ui) {
   // another one succeeds (and records it): a failed or stopped one leaves it
   // playable as it was.
   Settings run = ui.settings;
-  run.iso = ui.iso_path;
-  ui.builder->Start(*ui.iso_check, run);
+  run.iso = ui.iso.image;
+  ui.builder->Start(*ui.iso.check, run);
   ui.page = Page::Build;
 }
 
 void ContinueAfterDisc(Ui& ui) {
-  if (DlssOffered(ui.layout) && ui.settings.dlss.empty()) {
+  if (DlssOffered(ui.layout) && ui.settings.dlss == DlssChoice::NotAsked) {
     ui.page = Page::Dlss;
   } else if (!MsLibsPresent(ui.layout)) {
     ui.page = Page::Microsoft;
@@ -193,10 +196,10 @@ void ContinueAfterDisc(Ui& ui) {
 
 void StartDlssOnlyRun(Ui& ui, bool add) {
   ForgetLastRun(ui);
-  ui.dlss_only_adds = add;
+  ui.build.dlss_only_adds = add;
   // The run records what the game folder ends up holding, whatever it asked.
   Settings run = ui.settings;
-  run.dlss = add ? "yes" : "no";
+  run.dlss = add ? DlssChoice::Yes : DlssChoice::No;
   ui.builder->StartDlssOnly(run);
   ui.page = Page::Build;
 }

@@ -10,7 +10,7 @@
 #include "disc/iso_check.h"
 #include "ui/ui.h"
 
-// Checks a copy of Ui::iso_path on a task of its own; Ui::iso_future follows
+// Checks a copy of Ui::iso.image on a task of its own; Ui::iso.checking follows
 // it, and only the disc page collects the result. A check still running is
 // waited for first, since releasing its handle joins it.
 void StartIsoCheck(Ui& ui);
@@ -19,7 +19,7 @@ void StartIsoCheck(Ui& ui);
 // file dropped on the window) and starts checking it.
 void ChooseIsoPath(Ui& ui, std::filesystem::path image);
 
-// Puts Ui::iso_path in the disc page's path field, replacing what was typed
+// Puts Ui::iso.image in the disc page's path field, replacing what was typed
 // there: the field shows the image being used, however it was chosen. A path
 // too long for the field leaves it empty.
 void ShowIsoInField(Ui& ui);
@@ -48,7 +48,7 @@ std::filesystem::path IsoPickerStart(const Ui& ui);
 std::string DiscFingerprint(const Ui& ui, const disc::IsoCheck& check);
 
 // Starts the builder with the collected check and the settings with
-// Ui::iso_path as their disc image, and shows the build page. Ui::settings
+// Ui::iso.image as their disc image, and shows the build page. Ui::settings
 // keep the installed game's image: the build records the new one only when
 // it succeeds, and the build page reads it back then. Needs an accepted check.
 void StartBuild(Ui& ui);

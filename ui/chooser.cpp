@@ -466,7 +466,7 @@ void OpenChooser(Ui& ui, ChooserTarget target) {
   Chooser c;
   c.target = target;
   PlaceSources sources = FindPlaceSources();
-  const fs::path& image = ui.iso_path.empty() ? ui.settings.iso : ui.iso_path;
+  const fs::path& image = ui.iso.image.empty() ? ui.settings.iso : ui.iso.image;
   if (!image.empty()) sources.last_image_folder = image.parent_path();
   sources.downloads = FindKnownFolder(KnownFolderId::Downloads, nullptr);
   sources.desktop = FindKnownFolder(KnownFolderId::Desktop, nullptr);

@@ -60,12 +60,12 @@ void StopQuestion(Ui& ui) {
   constexpr const char* kTitle = "Arrêter la construction ?";
   if (!ui.builder->running.load()) {
     // Ended meanwhile: nothing left to stop, and a closing window may go.
-    if (ui.stop_question && ui.close_after_stop) ui.close_now = true;
-    ui.stop_question = ui.close_after_stop = false;
+    if (ui.build.stop_question && ui.build.close_after_stop) ui.close_now = true;
+    ui.build.stop_question = ui.build.close_after_stop = false;
   }
-  if (ui.stop_question && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
+  if (ui.build.stop_question && !ImGui::IsPopupOpen(kTitle)) ImGui::OpenPopup(kTitle);
   if (!ImGui::BeginPopupModal(kTitle, nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoMove)) return;
-  if (!ui.stop_question) {
+  if (!ui.build.stop_question) {
     ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
     return;
@@ -81,17 +81,17 @@ void StopQuestion(Ui& ui) {
   ImGui::SetItemDefaultFocus();
   if (ImGui::IsWindowAppearing()) ImGui::SetNavCursorVisible(true);
   SameLineIfFits("Arrêter et fermer");
-  if (SecondaryButton(ui.close_after_stop ? "Arrêter et fermer" : "Arrêter")) {
+  if (SecondaryButton(ui.build.close_after_stop ? "Arrêter et fermer" : "Arrêter")) {
     ui.builder->cancel_requested.store(true);
-    if (ui.close_after_stop) ui.close_now = true;
-    ui.stop_question = ui.close_after_stop = false;
+    if (ui.build.close_after_stop) ui.close_now = true;
+    ui.build.stop_question = ui.build.close_after_stop = false;
     ImGui::CloseCurrentPopup();
   }
   if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) || ImGui::IsKeyPressed(ImGuiKey_GamepadFaceRight, false)) {
     keep_going = true;
   }
   if (keep_going) {
-    ui.stop_question = ui.close_after_stop = false;
+    ui.build.stop_question = ui.build.close_after_stop = false;
     ImGui::CloseCurrentPopup();
   }
   ImGui::EndPopup();
@@ -123,8 +123,8 @@ void DrawUi(Ui& ui) {
   ImGui::Begin("##main", nullptr, kFlags);
 
   TitleLines(ui);
-  if (ui.page != ui.notice_page) ui.notice.clear();
-  if (!ui.notice.empty()) ColoredParagraph(kWarning, ui.notice);
+  if (ui.page != ui.notice.page) ui.notice = {};
+  if (!ui.notice.text.empty()) ColoredParagraph(kWarning, ui.notice.text);
   if (!ui.kit_missing.empty()) {
     IncompleteKit(ui);
   } else {

@@ -6,6 +6,7 @@
 
 #include "config/layout.h"
 #include "config/text.h"
+#include "platform/file_tree.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,6 @@ constexpr std::wstring_view kProjectCopy = L"construction\\project\\";
 // Windows' classic limit: 260 units with the terminating null.
 constexpr std::size_t kLongestPath = 259;
 
-bool SameName(const fs::path& a, std::wstring_view b) {
-  return UpperForCompare(a.wstring()) == UpperForCompare(b);
-}
-
 // The sync service whose folder holds `folder`, or empty.
 std::string SyncService(const fs::path& folder, const std::vector<fs::path>& synced_folders) {
   for (const fs::path& synced : synced_folders) {
@@ -37,7 +34,7 @@ std::string SyncService(const fs::path& folder, const std::vector<fs::path>& syn
       {L"Dropbox", "Dropbox"}, {L"Google Drive", "Google Drive"}, {L"iCloudDrive", "iCloud Drive"}};
   for (const fs::path& part : folder) {
     for (const auto& [name, service] : named) {
-      if (SameName(part, name)) return service;
+      if (SameName(part.native(), name)) return service;
     }
   }
   return "";

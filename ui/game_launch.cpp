@@ -21,14 +21,14 @@ bool LaunchGame(Ui& ui) {
     Say(ui, "L'ISO enregistré est introuvable : choisis-le à nouveau.", Tone::Warning);
     // Which file it was, where a drive letter or a name can be put right;
     // nothing chosen before stays behind "Continuer".
-    ui.iso_path.clear();
-    ui.iso_check.reset();
+    ui.iso.image.clear();
+    ui.iso.check.reset();
     ShowPathInField(ui, ui.settings.iso);
     return false;
   }
 
   // One game at a time, whoever started the first one.
-  if (FollowGame(ui, 0) || ProgramRunning(ui.layout.game / L"kelb2.exe")) {
+  if (FollowGame(ui, 0) || ProgramRunning(GameExecutable(ui.layout))) {
     Say(ui, "Le jeu est déjà lancé : un seul à la fois.", Tone::Warning);
     return false;
   }
@@ -40,7 +40,7 @@ bool LaunchGame(Ui& ui) {
   }
 
   std::vector<std::wstring> args;
-  args.push_back((ui.layout.game / L"kelb2.exe").wstring());
+  args.push_back(GameExecutable(ui.layout).wstring());
   args.push_back(L"--title.game_root=" + ui.settings.iso.wstring());
   // The game is handed its cache folder, not asked to make it; a folder we
   // cannot create shows up as the game's own problem, not the launcher's.

@@ -102,14 +102,14 @@ const char* StepActivity(int index) {
 std::string RemainingText(Ui& ui, const builder::BuildState& s, double now) {
   const double raw = builder::RemainingSeconds(s);
   if (raw < 0.0) {
-    ui.remaining_shown = -1.0;
+    ui.build.remaining_shown = -1.0;
     return "";
   }
-  if (ui.remaining_shown < 0.0 || now - ui.remaining_at >= 1.0) {
-    ui.remaining_shown = SteadyEstimate(ui.remaining_shown, now - ui.remaining_at, raw);
-    ui.remaining_at = now;
+  if (ui.build.remaining_shown < 0.0 || now - ui.build.remaining_at >= 1.0) {
+    ui.build.remaining_shown = SteadyEstimate(ui.build.remaining_shown, now - ui.build.remaining_at, raw);
+    ui.build.remaining_at = now;
   }
-  return " · " + FormatRemaining(ui.remaining_shown);
+  return " · " + FormatRemaining(ui.build.remaining_shown);
 }
 
 void Progress(Ui& ui, const builder::BuildState& s, double now) {
@@ -138,8 +138,8 @@ void Progress(Ui& ui, const builder::BuildState& s, double now) {
 }
 
 void Retry(Ui& ui) {
-  if (ui.dlss_only) {
-    StartDlssOnlyRun(ui, ui.dlss_only_adds);  // the same again, whatever the game folder holds now
+  if (ui.build.dlss_only) {
+    StartDlssOnlyRun(ui, ui.build.dlss_only_adds);  // the same again, whatever the game folder holds now
   } else {
     StartBuild(ui);
   }
@@ -148,7 +148,7 @@ void Retry(Ui& ui) {
 void Buttons(Ui& ui, const builder::BuildState& s) {
   if (!s.finished) {
     // Asked first: an hour of compiling is not thrown away by a slip.
-    if (PlainButton("Annuler")) ui.stop_question = true;
+    if (PlainButton("Annuler")) ui.build.stop_question = true;
     return;
   }
   if (s.succeeded) {
@@ -162,7 +162,7 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
     return;
   }
   // Nothing failed after a stop: the button says what it does.
-  const char* again = !s.cancelled ? "Réessayer" : ui.dlss_only ? "Relancer" : "Relancer la construction";
+  const char* again = !s.cancelled ? "Réessayer" : ui.build.dlss_only ? "Relancer" : "Relancer la construction";
   // An untested disc that failed to build is better replaced than retried.
   if (s.advice.kind == builder::FailureKind::UntestedDisc) {
     if (PrimaryButton(ui, "Changer d'ISO")) ChangeIso(ui);
@@ -196,17 +196,17 @@ void Buttons(Ui& ui, const builder::BuildState& s) {
 // "JOUER", the ready page and the header must now use, and the game folder
 // is asked again what the run left there.
 void TakeResults(Ui& ui, const builder::BuildState& s) {
-  if (ui.build_results_taken) return;
-  ui.build_results_taken = true;
+  if (ui.build.results_taken) return;
+  ui.build.results_taken = true;
   // Claimed afresh by the first primary button of the ended run's page (a
   // retried run's may not be the one before).
   ui.focus_pending = true;
   ui.focus_target = 0;
   // A failed full build records nothing; a DLSS-only run records what the
   // game folder holds, whatever its outcome.
-  if (s.succeeded || ui.dlss_only) {
+  if (s.succeeded || ui.build.dlss_only) {
     ui.settings = LoadSettings(ui.layout.settings_file);
-    ui.layout = MakeLayout(ui.root, ui.settings);
+    ui.layout = MakeLayout(ui.root, ui.settings, *ui.layout.facts);
     ui.kit_version = KitVersion(ui.layout);
   }
   AskGameFacts(ui);
@@ -224,17 +224,17 @@ void DlssOnlyHeading(const Ui& ui, const builder::BuildState& s) {
     PageTitle(ui, "Le jeu est prêt !");
   } else if (s.finished) {
     PageTitle(ui, s.cancelled                ? "Opération annulée"
-                  : ui.dlss_only_adds ? "L'installation de NVIDIA DLSS a échoué"
+                  : ui.build.dlss_only_adds ? "L'installation de NVIDIA DLSS a échoué"
                                       : "Le retrait de NVIDIA DLSS a échoué");
   } else {
-    PageTitle(ui, ui.dlss_only_adds ? "Installation de NVIDIA DLSS" : "Retrait de NVIDIA DLSS");
+    PageTitle(ui, ui.build.dlss_only_adds ? "Installation de NVIDIA DLSS" : "Retrait de NVIDIA DLSS");
     Paragraph("Le jeu installé n'est pas reconstruit : seuls les fichiers de NVIDIA DLSS changent.");
   }
 }
 
 // What a run that succeeded did, in a line.
 std::string SuccessLine(const Ui& ui, const builder::BuildState& s) {
-  if (!ui.dlss_only) return "Construit en " + FormatDuration(s.elapsed) + ".";
+  if (!ui.build.dlss_only) return "Construit en " + FormatDuration(s.elapsed) + ".";
   return ui.game_facts.dlss_installed ? "NVIDIA DLSS installé." : "NVIDIA DLSS retiré.";
 }
 
@@ -302,7 +302,7 @@ void PageBuild(Ui& ui) {
   const builder::BuildState s = ui.builder->Snapshot();
   const float t = static_cast<float>(AnimationTime(ImGui::GetTime()));
 
-  if (ui.dlss_only) {
+  if (ui.build.dlss_only) {
     DlssOnlyHeading(ui, s);
   } else if (s.finished) {
     PageTitle(ui, s.succeeded ? "Le jeu est prêt !" : s.cancelled ? "Construction annulée" : "La construction a échoué");
@@ -314,8 +314,8 @@ void PageBuild(Ui& ui) {
   ImGui::Spacing();
   for (const builder::Step& step : builder::Steps()) {
     const StepState state = s.steps[static_cast<size_t>(step.id)];
-    if (ui.dlss_only && !DlssOnlyRowShown(step, state)) continue;
-    StepRow(step, state, t, s.finished, ui.dlss_only);
+    if (ui.build.dlss_only && !DlssOnlyRowShown(step, state)) continue;
+    StepRow(step, state, t, s.finished, ui.build.dlss_only);
   }
   ImGui::Spacing();
 

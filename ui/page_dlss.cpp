@@ -20,7 +20,7 @@ std::wstring NvidiaLicenceAddress() {
 // The way to decline: before a build, going on without it; on the installed
 // game, removing it when it is there, else simply going back.
 const char* DeclineButton(const Ui& ui) {
-  if (!ui.dlss_only) return "Continuer sans DLSS";
+  if (!ui.build.dlss_only) return "Continuer sans DLSS";
   return ui.game_facts.dlss_installed ? "Retirer DLSS" : nullptr;
 }
 
@@ -46,7 +46,7 @@ void PageDlss(Ui& ui) {
   ImGui::Spacing();
   ImGui::Spacing();
 
-  if (PrimaryButton(ui, ui.dlss_only ? "Installer DLSS" : "Installer DLSS et continuer", 0.0f, ui.nvidia_consent)) {
+  if (PrimaryButton(ui, ui.build.dlss_only ? "Installer DLSS" : "Installer DLSS et continuer", 0.0f, ui.nvidia_consent)) {
     ChooseDlss(ui, true);
   }
   if (decline) {
@@ -55,7 +55,7 @@ void PageDlss(Ui& ui) {
     if (SecondaryButton(decline)) ChooseDlss(ui, false);
   }
   SameLineIfFits("Retour");
-  if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = ui.dlss_only ? Page::Home : Page::Iso;
+  if (SecondaryButton("Retour") || BackKeyPressed()) ui.page = ui.build.dlss_only ? Page::Home : Page::Iso;
 
   ImGui::Spacing();
   ColoredParagraph(kSecondaryText, "NVIDIA, GeForce RTX et DLSS sont des marques de NVIDIA Corporation.");

@@ -14,6 +14,7 @@
 #include "platform/machine.h"
 #include "platform/shell.h"
 #include "platform/volume.h"
+#include "ui/actions.h"
 #include "ui/chooser.h"
 #include "ui/folder_warnings.h"
 #include "ui/pages.h"
@@ -121,27 +122,27 @@ bool PrepareFolder(const Ui& ui, const fs::path& folder, std::string& refusal) {
   std::error_code ec;
   fs::create_directories(folder, ec);  // the readiness test below says what went wrong
   if (FolderReady(folder)) return true;
-  return PrepareDirElevated(ui.hwnd, folder, refusal);
+  return PrepareDirElevated(ui.hwnd, folder, *ui.layout.facts, refusal);
 }
 
 void ValidateAndContinue(Ui& ui) {
-  ui.folder_error.clear();
-  const Layout chosen = MakeLayout(ui.root, ui.settings);
+  ui.status = {};
+  const Layout chosen = MakeLayout(ui.root, ui.settings, *ui.layout.facts);
   const std::pair<const fs::path*, const char*> folders[] = {{&chosen.game, "du jeu"}, {&chosen.cache, "du cache"}};
   for (const auto& [folder, word] : folders) {
     std::string refusal;
     if (PrepareFolder(ui, *folder, refusal)) continue;
-    ui.folder_error = std::string("Le dossier ") + word + " n'a pas pu être préparé : " +
-                      WideToUtf8(folder->wstring()) + ". " +
-                      (refusal.empty() ? "Accepte la demande d'autorisation de Windows, ou choisis un autre dossier."
-                                       : refusal);
+    Say(ui,
+        std::string("Le dossier ") + word + " n'a pas pu être préparé : " + WideToUtf8(folder->wstring()) + ". " +
+            (refusal.empty() ? "Accepte la demande d'autorisation de Windows, ou choisis un autre dossier." : refusal),
+        Tone::Error);
     return;
   }
 
-  ui.folders_from_home = false;
-  ui.folder_facts = {};  // the folders exist now: asked afresh when the page opens again
+  ui.folders.from_home = false;
+  ui.folders.facts = {};  // the folders exist now: asked afresh when the page opens again
   SaveSettings(ui.settings, chosen.settings_file);
-  ui.layout = MakeLayout(ui.root, ui.settings);
+  ui.layout = MakeLayout(ui.root, ui.settings, *ui.layout.facts);
   if (!ui.settings.iso.empty() && GameInstalled(ui.layout)) {
     // The game's configuration and saves follow the new folders; a failure
     // here shows again, with its message, when the user presses "JOUER".
@@ -155,9 +156,9 @@ void ValidateAndContinue(Ui& ui) {
 
 // Back to the ready page with the folders it had: nothing was saved yet.
 void GoBack(Ui& ui) {
-  ui.settings = ui.settings_before_folders;
-  ui.folders_from_home = false;
-  ui.folder_error.clear();
+  ui.settings = ui.folders.settings_before;
+  ui.folders.from_home = false;
+  ui.status = {};
   ui.page = Page::Home;
 }
 
@@ -166,27 +167,29 @@ void GoBack(Ui& ui) {
 void PageFolders(Ui& ui) {
   PageTitle(ui, "Où installer ?");
   // Known folders are registry reads: once per launcher, not per frame.
-  if (ui.default_folders[0].empty()) ui.default_folders = {DefaultGameDir(ui.root), DefaultCacheDir(ui.root)};
+  if (ui.folders.defaults[0].empty()) {
+    ui.folders.defaults = {DefaultGameDir(ui.root, *ui.layout.facts), DefaultCacheDir(ui.root, *ui.layout.facts)};
+  }
   // The build's paths all lie under the game folder; the cache gets nothing deep.
-  if (ui.build_path_reach == 0) ui.build_path_reach = BuildPathReach(ui.layout.kit_project);
+  if (ui.folders.build_path_reach == 0) ui.folders.build_path_reach = BuildPathReach(ui.layout.kit_project);
   FolderRow(ui, "game", "Dossier du jeu",
             "Le jeu et ce qui sert à le construire (bibliothèques Microsoft, code recompilé). Tes sauvegardes n'y "
             "sont pas : elles vont dans le dossier Parties enregistrées (Saved Games) de ton profil.",
-            ui.settings.game_dir, ui.default_folders[0], kGameSpaceNeeded, ui.folder_facts[0], ui.build_path_reach);
+            ui.settings.game_dir, ui.folders.defaults[0], kGameSpaceNeeded, ui.folders.facts[0], ui.folders.build_path_reach);
   FolderRow(ui, "cache", "Dossier du cache", "Les fichiers temporaires du jeu pendant qu'il tourne (shaders…).",
-            ui.settings.cache_dir, ui.default_folders[1], kCacheSpaceNeeded, ui.folder_facts[1], 0);
+            ui.settings.cache_dir, ui.folders.defaults[1], kCacheSpaceNeeded, ui.folders.facts[1], 0);
   Checkbox(
       "Effacer les objets de compilation à la fin (libère environ 3 Go ; une reconstruction sera plus longue)",
       &ui.settings.clean_after);
   ImGui::Spacing();
   ImGui::Spacing();
-  if (!ui.folder_error.empty()) {
-    ColoredParagraph(kError, ui.folder_error);
+  if (!ui.status.text.empty() && ui.status.page == ui.page) {
+    StatusParagraph(ui);
     ImGui::Spacing();
   }
   if (PrimaryButton(ui, "Continuer")) ValidateAndContinue(ui);
   // Only when opened from the ready page: a first run has nowhere to go back to.
-  if (ui.folders_from_home) {
+  if (ui.folders.from_home) {
     SameLineIfFits("Retour");
     if (SecondaryButton("Retour") || BackKeyPressed()) GoBack(ui);
   }

@@ -19,26 +19,26 @@ void PathLine(const char* name, const std::filesystem::path& path) {
 
 // The folders page keeps what it had so that "Retour" there can undo it.
 void OpenFolders(Ui& ui) {
-  ui.folders_from_home = true;
-  ui.settings_before_folders = ui.settings;
+  ui.folders.from_home = true;
+  ui.folders.settings_before = ui.settings;
   ui.page = Page::Folders;
 }
 
 void OpenVerifyPage(Ui& ui) {
-  ui.verify_job.reset();
-  ui.verify_report.reset();
+  ui.verify.job.reset();
+  ui.verify.report.reset();
   ui.page = Page::Verify;
 }
 
 void OpenUninstallPage(Ui& ui) {
-  ui.uninstall_choices = {};
-  ui.uninstall_plan.reset();
+  ui.uninstall.choices = {};
+  ui.uninstall.plan.reset();
   ui.page = Page::Uninstall;
 }
 
 void OpenDlssPage(Ui& ui) {
-  ui.dlss_only = true;
-  ui.nvidia_consent = ui.settings.dlss == "yes";
+  ui.build.dlss_only = true;
+  ui.nvidia_consent = ui.settings.dlss == DlssChoice::Yes;
   ui.page = Page::Dlss;
 }
 
@@ -49,15 +49,15 @@ void SteamQuestion(Ui& ui) {
   if (SteamClosing(ui)) {
     ColoredParagraph(kSecondaryText, "Fermeture de Steam… Le jeu y sera ajouté dès que Steam sera fermé.");
   }
-  if (ui.steam_question) {
+  if (ui.home.steam_question) {
     ColoredParagraph(kWarning, "Steam est ouvert : il réécrit sa liste de jeux en se fermant, et l'ajout serait perdu.");
     if (PlainButton("Fermer Steam et ajouter")) CloseSteamThenAdd(ui);
     SameLineIfFits("Annuler");
-    if (PlainButton("Annuler")) ui.steam_question = false;
+    if (PlainButton("Annuler")) ui.home.steam_question = false;
   }
-  if (ui.steam_restart_offered && !ui.steam_question) {
+  if (ui.home.steam_restart_offered && !ui.home.steam_question) {
     if (PlainButton("Relancer Steam")) {
-      ui.steam_restart_offered = false;
+      ui.home.steam_restart_offered = false;
       if (!StartSteam(FindSteam())) Say(ui, "Steam n'a pas pu être relancé.", Tone::Warning);
     }
   }
@@ -105,7 +105,7 @@ void PageHome(Ui& ui) {
   SameLineIfFits("Créer les raccourcis");
   if (PlainButton(ui.under_wine ? "Créer les raccourcis…" : "Créer les raccourcis")) {
     if (ui.under_wine) {
-      ui.shortcuts_offered = true;
+      ui.home.shortcuts_offered = true;
     } else {
       MakeShortcuts(ui);
     }
@@ -121,13 +121,13 @@ void PageHome(Ui& ui) {
   if (PlainButton("Désinstaller le jeu…")) OpenUninstallPage(ui);
   ShellNote(ui, ui.layout.game.wstring());
   SteamQuestion(ui);
-  if (ui.under_wine && ui.shortcuts_offered) {
+  if (ui.under_wine && ui.home.shortcuts_offered) {
     ColoredParagraph(kSecondaryText,
                      "Sous Wine ou Proton, les raccourcis deviennent une entrée du menu de Linux et un raccourci sur "
                      "le bureau de Linux, qui ne marcheront plus si le préfixe Wine est déplacé. Pour Steam, ajoute "
                      "plutôt le lanceur avec l'option de lancement --play.");
     if (PlainButton("Créer les raccourcis quand même")) {
-      ui.shortcuts_offered = false;
+      ui.home.shortcuts_offered = false;
       MakeShortcuts(ui);
     }
   }

@@ -29,7 +29,7 @@ void ChooseIso(Ui& ui) {
 
 // A path typed or pasted, as Explorer's "Copy as path" gives it: in quotes.
 void UseTypedPath(Ui& ui) {
-  std::string_view text(ui.iso_field.data());
+  std::string_view text(ui.iso.field.data());
   while (!text.empty() && (text.front() == ' ' || text.front() == '"')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '"')) text.remove_suffix(1);
   if (!text.empty()) ChooseIsoPath(ui, PathFromUtf8(text));
@@ -37,8 +37,8 @@ void UseTypedPath(Ui& ui) {
 
 void PathField(Ui& ui) {
   ImGui::SetNextItemWidth(-1.0f);
-  if (ImGui::InputTextWithHint("##chemin", "… ou colle ici le chemin de l'ISO, puis Entrée", ui.iso_field.data(),
-                               ui.iso_field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
+  if (ImGui::InputTextWithHint("##chemin", "… ou colle ici le chemin de l'ISO, puis Entrée", ui.iso.field.data(),
+                               ui.iso.field.size(), ImGuiInputTextFlags_EnterReturnsTrue)) {
     UseTypedPath(ui);
   }
   NoteTextField();
@@ -51,13 +51,13 @@ void GoBack(Ui& ui) {
 // Takes a finished check's result without ever waiting for one still running;
 // true when it took one for the chosen image.
 bool CollectIsoCheck(Ui& ui) {
-  if (!ui.iso_future.valid() ||
-      ui.iso_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+  if (!ui.iso.checking.valid() ||
+      ui.iso.checking.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     return false;
   }
   disc::IsoCheck check;
   try {
-    check = ui.iso_future.get();
+    check = ui.iso.checking.get();
   } catch (...) {
     // CheckIso reports its refusals itself; whatever still escapes it must
     // not end the launcher, and is a refusal like any other.
@@ -67,11 +67,11 @@ bool CollectIsoCheck(Ui& ui) {
   // "Changer d'ISO" on the ready page leaves a running check behind; its
   // verdict is for an image no longer chosen, and "Continuer" would build
   // from it with no image recorded.
-  if (ui.iso_path.empty()) return false;
-  ui.iso_check = std::move(check);
+  if (ui.iso.image.empty()) return false;
+  ui.iso.check = std::move(check);
   std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(ui.iso_path, ec);
-  ui.iso_size = ec ? 0 : size;
+  const std::uintmax_t size = std::filesystem::file_size(ui.iso.image, ec);
+  ui.iso.image_size = ec ? 0 : size;
   return true;
 }
 
@@ -83,12 +83,15 @@ struct Grade {
   std::string next;
 };
 
-Grade GradeOf(const disc::IsoCheck& check, const std::filesystem::path& image) {
-  if (check.ok && check.known) return {"Version testée", kSuccess, "Tout est prêt pour la construction."};
+Grade GradeOf(const Ui& ui, const disc::IsoCheck& check, const std::filesystem::path& image) {
+  const Game& game = *ui.layout.facts;
+  if (check.ok && FindTestedDisc(game, check.sha1)) {
+    return {"Version testée", kSuccess, "Tout est prêt pour la construction."};
+  }
   if (check.ok) {
     // The verdict above already says what may go wrong.
     return {"Version non testée", kWarning,
-            "La version testée est " + std::string(disc::TestedVersions[0].label) + "."};
+            "La version testée est " + std::string(game.tested_discs[0].label) + "."};
   }
   if (check.is_xex) {
     return {"Pas Kelb 2", kError,
@@ -130,14 +133,14 @@ void FingerprintLine(Ui& ui, const disc::IsoCheck& check) {
 }
 
 void Continue(Ui& ui) {
-  ui.layout = MakeLayout(ui.root, ui.settings);
-  ui.dlss_only = false;
+  ui.layout = MakeLayout(ui.root, ui.settings, *ui.layout.facts);
+  ui.build.dlss_only = false;
   ContinueAfterDisc(ui);
 }
 
 void Verdict(Ui& ui) {
-  const disc::IsoCheck& check = *ui.iso_check;
-  const Grade grade = GradeOf(check, ui.iso_path);
+  const disc::IsoCheck& check = *ui.iso.check;
+  const Grade grade = GradeOf(ui, check, ui.iso.image);
   ImGui::PushFont(ui.bold_font, ui.font_size * 1.05f);
   ColoredText(grade.color, grade.word);
   ImGui::PopFont();
@@ -147,20 +150,21 @@ void Verdict(Ui& ui) {
     FingerprintLine(ui, check);
     return;
   }
-  if (check.known) {
+  const TestedDisc* tested = FindTestedDisc(*ui.layout.facts, check.sha1);
+  if (tested) {
     // The label has a colon of its own ("Vallor : Kelb 2"): in quotes, it reads as one name.
-    ColoredParagraph(kSuccess, "Version reconnue : « " + std::string(check.known->label) + " »");
+    ColoredParagraph(kSuccess, "Version reconnue : « " + std::string(tested->label) + " »");
   } else {
     ColoredParagraph(kWarning, "C'est bien Kelb 2, mais cette version n'a pas encore été testée (empreinte " +
                                    check.sha1.substr(0, 12) +
                                    "…). La construction peut échouer, et pour jouer à deux il faut la même version.");
-    Checkbox("Continuer quand même", &ui.accept_untested);
+    Checkbox("Continuer quand même", &ui.iso.accept_untested);
   }
   Paragraph(grade.next);
   FingerprintLine(ui, check);
   ImGui::Spacing();
   ImGui::Spacing();
-  if (PrimaryButton(ui, "Continuer", 0.0f, check.known || ui.accept_untested)) Continue(ui);
+  if (PrimaryButton(ui, "Continuer", 0.0f, tested || ui.iso.accept_untested)) Continue(ui);
 }
 
 }  // namespace
@@ -180,7 +184,7 @@ void PageIso(Ui& ui) {
 
   // Choosing is what the page is for until an image is accepted; then going
   // on is, and "Continuer" below is the primary button.
-  const bool accepted = ui.iso_check && ui.iso_check->ok;
+  const bool accepted = ui.iso.check && ui.iso.check->ok;
   if (accepted ? SecondaryButton("Choisir l'ISO…") : PrimaryButton(ui, "Choisir l'ISO…")) ChooseIso(ui);
   const ImGuiID picker = ImGui::GetItemID();
   if (!UseBuiltInChooser(ui)) {
@@ -203,10 +207,10 @@ void PageIso(Ui& ui) {
     ui.focus_target = 0;
   }
   ImGui::Spacing();
-  if (ui.iso_future.valid()) {
+  if (ui.iso.checking.valid()) {
     ColoredText(kSecondaryText, "Lecture du disque…");
     return;
   }
-  if (ui.iso_check) Verdict(ui);
+  if (ui.iso.check) Verdict(ui);
   if (move_focus && ui.focus_target == 0) ui.focus_target = picker;
 }

@@ -52,7 +52,7 @@ bool Keeps(const builder::UninstallPlan& plan, const std::filesystem::path& path
 // tens of thousands of files, and the window must not freeze meanwhile.
 void StartUninstall(Ui& ui) {
   try {
-    ui.uninstalling = std::async(std::launch::async, [layout = ui.layout, choices = ui.uninstall_choices] {
+    ui.uninstall.running = std::async(std::launch::async, [layout = ui.layout, choices = ui.uninstall.choices] {
       try {
         return builder::Uninstall(layout, choices);
       } catch (...) {
@@ -67,17 +67,17 @@ void StartUninstall(Ui& ui) {
 }
 
 void FinishUninstall(Ui& ui) {
-  const builder::UninstallResult result = ui.uninstalling.get();
-  ui.uninstall_plan.reset();
+  const builder::UninstallResult result = ui.uninstall.running.get();
+  ui.uninstall.plan.reset();
   if (!result.done) {
     Say(ui, result.message, Tone::Error);
     return;
   }
   AskGameFacts(ui);
   // The next game comes from a disc image, as on a first run.
-  ui.iso_path.clear();
+  ui.iso.image.clear();
   ShowIsoInField(ui);
-  ui.iso_check.reset();
+  ui.iso.check.reset();
   ui.page = Page::Iso;
   Say(ui, result.message, result.complete ? Tone::Note : Tone::Warning);
 }
@@ -100,20 +100,20 @@ void LeaveUninstall(Ui& ui, const builder::UninstallPlan& plan) {
 }  // namespace
 
 bool UninstallUnderWay(const Ui& ui) {
-  return ui.uninstalling.valid() && ui.uninstalling.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return ui.uninstall.running.valid() && ui.uninstall.running.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void PageUninstall(Ui& ui) {
-  if (ui.uninstalling.valid() && !UninstallUnderWay(ui)) {
+  if (ui.uninstall.running.valid() && !UninstallUnderWay(ui)) {
     FinishUninstall(ui);
-    if (ui.close_after_uninstall) ui.close_now = true;
+    if (ui.uninstall.close_after) ui.close_now = true;
     if (ui.page != Page::Uninstall) return;
   }
   const bool busy = UninstallUnderWay(ui);
   // Sizes are measured when the page opens and when a choice changes, not per
   // frame; the plan stays as it was while the uninstall runs.
-  if (!ui.uninstall_plan) ui.uninstall_plan = builder::PlanUninstall(ui.layout, ui.uninstall_choices);
-  const builder::UninstallPlan& plan = *ui.uninstall_plan;
+  if (!ui.uninstall.plan) ui.uninstall.plan = builder::PlanUninstall(ui.layout, ui.uninstall.choices);
+  const builder::UninstallPlan& plan = *ui.uninstall.plan;
   bool replan = false;
 
   PageTitle(ui, "Désinstaller le jeu");
@@ -126,7 +126,7 @@ void PageUninstall(Ui& ui) {
     Paragraph("Seront gardés :");
     Items(plan.kept);
     ImGui::Spacing();
-    builder::UninstallChoices& choices = ui.uninstall_choices;
+    builder::UninstallChoices& choices = ui.uninstall.choices;
     ImGui::BeginDisabled(busy);
     bool changed = Checkbox("Garder les bibliothèques Microsoft, pour reconstruire le jeu plus tard sans les "
                             "télécharger à nouveau",
@@ -157,12 +157,12 @@ void PageUninstall(Ui& ui) {
   const bool back = (SecondaryButton("Retour") || BackKeyPressed()) && !busy;
   ImGui::EndDisabled();
   if (busy) {
-    ColoredParagraph(kSecondaryText, ui.close_after_uninstall
+    ColoredParagraph(kSecondaryText, ui.uninstall.close_after
                                          ? "Désinstallation en cours… Le lanceur se fermera dès qu'elle sera finie."
                                          : "Désinstallation en cours…");
   }
   StatusParagraph(ui);
-  if (replan) ui.uninstall_plan.reset();
+  if (replan) ui.uninstall.plan.reset();
   if (uninstall && can) {
     StartUninstall(ui);
   } else if (back) {

@@ -32,12 +32,12 @@ void StartVerify(Ui& ui) {
       return report;
     }
   });
-  ui.verify_job = std::move(job);
+  ui.verify.job = std::move(job);
 }
 
 void StopVerify(Ui& ui) {
-  if (ui.verify_job) *ui.verify_job->cancel = true;
-  ui.verify_job.reset();
+  if (ui.verify.job) *ui.verify.job->cancel = true;
+  ui.verify.job.reset();
 }
 
 // "2 / 12 fichiers — 85 Mo/s", said again every frame the loop draws.
@@ -77,16 +77,16 @@ const char* VerdictWord(FileVerdict verdict) {
 
 void Repair(Ui& ui) {
   std::string message;
-  if (builder::RepairFromBuildOutput(ui.layout, *ui.verify_report, message)) {
+  if (builder::RepairFromBuildOutput(ui.layout, *ui.verify.report, message)) {
     Say(ui, message);
-    ui.verify_report.reset();  // checked again at once
+    ui.verify.report.reset();  // checked again at once
     return;
   }
   Say(ui, message, Tone::Warning);
 }
 
 void Report(Ui& ui) {
-  const builder::VerifyReport& report = *ui.verify_report;
+  const builder::VerifyReport& report = *ui.verify.report;
   if (!report.marker_read) {
     ColoredParagraph(kWarning, "Aucune installation du jeu n'a été trouvée : il n'y a rien à vérifier.");
     return;
@@ -107,7 +107,7 @@ void Report(Ui& ui) {
     if (SecondaryButton("Reconstruire le jeu")) RebuildGame(ui);
     SameLineIfFits("Retour");
   } else if (report.cancelled) {
-    if (PrimaryButton(ui, "Reprendre la vérification")) ui.verify_report.reset();
+    if (PrimaryButton(ui, "Reprendre la vérification")) ui.verify.report.reset();
     SameLineIfFits("Retour");
   }
 }
@@ -115,10 +115,10 @@ void Report(Ui& ui) {
 }  // namespace
 
 void PageVerify(Ui& ui) {
-  if (!ui.verify_job && !ui.verify_report) StartVerify(ui);
-  if (ui.verify_job && ui.verify_job->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-    ui.verify_report = ui.verify_job->result.get();
-    ui.verify_job.reset();
+  if (!ui.verify.job && !ui.verify.report) StartVerify(ui);
+  if (ui.verify.job && ui.verify.job->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    ui.verify.report = ui.verify.job->result.get();
+    ui.verify.job.reset();
     ui.focus_pending = true;  // to what can be done about the result
     ui.focus_target = 0;
   }
@@ -128,8 +128,8 @@ void PageVerify(Ui& ui) {
             "Ta configuration et tes sauvegardes ne sont pas concernées.");
   ImGui::Spacing();
   bool stop = false;
-  if (ui.verify_job) {
-    const VerifyJob& job = *ui.verify_job;
+  if (ui.verify.job) {
+    const VerifyJob& job = *ui.verify.job;
     const int total = job.progress->files_total.load();
     ColoredText(kStepRunning, "Vérification : " + ProgressLine(job));
     ImGui::ProgressBar(total > 0 ? static_cast<float>(job.progress->files_done.load()) / static_cast<float>(total) : 0.0f,
@@ -137,13 +137,13 @@ void PageVerify(Ui& ui) {
     ImGui::Spacing();
     stop = SecondaryButton("Arrêter");
     SameLineIfFits("Retour");
-  } else if (ui.verify_report) {
+  } else if (ui.verify.report) {
     Report(ui);
   }
   const bool back = SecondaryButton("Retour") || BackKeyPressed();
   StatusParagraph(ui);
   if (stop) {
-    *ui.verify_job->cancel = true;
+    *ui.verify.job->cancel = true;
   } else if (back) {
     StopVerify(ui);
     ui.page = Page::Home;

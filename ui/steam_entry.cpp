@@ -32,7 +32,7 @@ bool ReadAll(const fs::path& file, std::string& content) {
 
 // What adding did: a note when every account has the entry, else a warning.
 void Added(Ui& ui, SteamEntriesWritten written, const std::string& message, bool restart) {
-  ui.steam_restart_offered = restart && written != SteamEntriesWritten::None;
+  ui.home.steam_restart_offered = restart && written != SteamEntriesWritten::None;
   Say(ui, message, written == SteamEntriesWritten::Wholly ? Tone::Note : Tone::Warning);
 }
 
@@ -116,14 +116,14 @@ SteamEntriesWritten WriteSteamEntries(const SteamInstall& steam, const SteamShor
 }
 
 bool SteamClosing(const Ui& ui) {
-  return ui.steam_closing.valid() &&
-         ui.steam_closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return ui.home.steam_closing.valid() &&
+         ui.home.steam_closing.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void AddToSteam(Ui& ui) {
   // The closing under way adds the entry once Steam is gone.
   if (SteamClosing(ui)) return;
-  ui.steam_question = false;
+  ui.home.steam_question = false;
   const SteamInstall steam = FindSteam();
   if (steam.folder.empty()) {
     Say(ui, "Steam n'est pas installé sur ce PC (ou le lanceur ne l'a pas trouvé).", Tone::Warning);
@@ -132,7 +132,7 @@ void AddToSteam(Ui& ui) {
   if (RunningSteam() != 0) {
     // A line about an earlier add would read as the answer to this one.
     ui.status = {};
-    ui.steam_question = true;
+    ui.home.steam_question = true;
     return;
   }
   std::string message;
@@ -143,18 +143,18 @@ void CloseSteamThenAdd(Ui& ui) {
   // A second std::async over the pending one would wait for it on the UI
   // thread, up to kSteamCloseSeconds, through the future's destructor.
   if (SteamClosing(ui)) return;
-  ui.steam_question = false;
+  ui.home.steam_question = false;
   const SteamInstall steam = FindSteam();
   const std::uint32_t pid = RunningSteam();
   // The page says it is closing for as long as it takes; an older line
   // ("Steam ne s'est pas fermé…") would contradict it.
   ui.status = {};
-  ui.steam_closing = std::async(std::launch::async, [steam, pid] { return CloseSteam(steam, pid, kSteamCloseSeconds); });
+  ui.home.steam_closing = std::async(std::launch::async, [steam, pid] { return CloseSteam(steam, pid, kSteamCloseSeconds); });
 }
 
 void FinishAddingToSteam(Ui& ui) {
-  if (!ui.steam_closing.valid() || SteamClosing(ui)) return;
-  if (!ui.steam_closing.get()) {
+  if (!ui.home.steam_closing.valid() || SteamClosing(ui)) return;
+  if (!ui.home.steam_closing.get()) {
     Say(ui, "Steam ne s'est pas fermé : ferme-le toi-même (menu Steam → Quitter), puis clique à nouveau sur « Ajouter "
             "à Steam ».",
         Tone::Warning);

@@ -25,7 +25,7 @@ std::wstring WithoutTrailingSeparators(std::wstring path) {
 }
 
 std::string FingerprintLine(const Ui& ui) {
-  if (ui.iso_check && !ui.iso_check->sha1.empty()) return DiscFingerprint(ui, *ui.iso_check);
+  if (ui.iso.check && !ui.iso.check->sha1.empty()) return DiscFingerprint(ui, *ui.iso.check);
   if (!ui.settings.sha1.empty()) {
     return "Empreinte : default.xex SHA-1 " + ui.settings.sha1 + " (dernière construction réussie) · lanceur " +
            kLauncherVersion + " · kit " + ui.kit_version;

@@ -57,9 +57,10 @@ struct VerifyJob {
 // How a status line reads: a plain note, or something the user must act on.
 enum class Tone : std::int32_t { Note, Warning, Error };
 
-// One line on what an action led to ("Bonne course !", "Rapport copié…").
-// It belongs to the page it was said on and goes when another page opens.
-struct StatusLine {
+// A message that belongs to a page: what an action led to ("Bonne course !",
+// "Rapport copié…", a folder that could not be prepared), or what a start
+// found. It shows on that page only, and goes when another page opens.
+struct PageMessage {
   std::string text;
   Tone tone = Tone::Note;
   Page page = Page::Home;
@@ -90,6 +91,53 @@ struct GameFacts {
   bool dlss_installed = false;  // DlssInstalled
 };
 
+// Each page's own state, kept while the launcher runs.
+struct DiscPage {
+  std::filesystem::path image;
+  std::array<char, 2048> field{};             // the path field, UTF-8
+  std::future<disc::IsoCheck> checking;       // dropping a running check waits for it
+  std::optional<disc::IsoCheck> check;
+  std::uint64_t image_size = 0;               // bytes of the checked image, read when its check is collected
+  bool accept_untested = false;
+};
+
+struct FoldersPage {
+  std::array<FolderFacts, 2> facts;           // the game folder's, then the cache's
+  std::array<std::filesystem::path, 2> defaults;  // the same order; asked of Windows once
+  std::size_t build_path_reach = 0;           // measured once from the kit's project; 0: not yet
+  bool from_home = false;                     // the page has a way back to the ready page
+  Settings settings_before;                   // what "Retour" there puts back
+};
+
+struct BuildPage {
+  bool dlss_only = false;                     // DLSS is being added to or removed from an installed game
+  bool dlss_only_adds = false;                // ... added, as the last such run was asked
+  double remaining_shown = -1.0;              // the time estimate, seconds; negative: none
+  double remaining_at = 0.0;                  // the interface's clock when it was last changed
+  bool results_taken = false;                 // the finished run's settings have been read back
+  bool stop_question = false;                 // "Arrêter la construction ?" is asked
+  bool close_after_stop = false;              // ... because the window is being closed
+};
+
+struct HomePage {
+  bool shortcuts_offered = false;             // under Wine, "Créer les raccourcis…" was pressed
+  bool steam_question = false;                // Steam runs: "Fermer Steam et ajouter" is asked
+  std::future<bool> steam_closing;            // Steam asked to close, true once it has
+  bool steam_restart_offered = false;         // "Relancer Steam", after Steam was closed for the entry
+};
+
+struct UninstallPage {
+  builder::UninstallChoices choices;          // the page's boxes
+  std::optional<builder::UninstallPlan> plan; // asked when the page opens and when a box changes
+  std::future<builder::UninstallResult> running;  // the uninstall under way: gigabytes of files go
+  bool close_after = false;                   // the window was closed meanwhile
+};
+
+struct VerifyPage {
+  std::optional<VerifyJob> job;
+  std::optional<builder::VerifyReport> report;  // the last check's, once it ended
+};
+
 struct Ui {
   HWND hwnd = nullptr;                 // owner of the shell dialogs and of the elevation prompt
   std::filesystem::path root;          // the launcher's folder, first argument of every MakeLayout
@@ -99,25 +147,19 @@ struct Ui {
   Page page = Page::Iso;
   ImFont* bold_font = nullptr;         // null means the current font
   float font_size = 17.0f;             // before the DPI scale, which the style applies
-  std::filesystem::path iso_path;
-  std::future<disc::IsoCheck> iso_future;  // dropping a running check waits for it
-  std::optional<disc::IsoCheck> iso_check;
-  std::uint64_t iso_size = 0;          // bytes of the checked image, read when its check is collected
-  bool accept_untested = false;
+  DiscPage iso;
+  FoldersPage folders;
+  BuildPage build;
+  HomePage home;
+  UninstallPage uninstall;
+  VerifyPage verify;
   bool ms_consent = false;
   bool nvidia_consent = false;
-  bool dlss_only = false;              // DLSS is being added to or removed from an installed game
-  bool dlss_only_adds = false;         // ... added, as the last such run was asked
   std::string kit_missing;             // first missing kit file; non-empty means the kit is incomplete
   bool kit_absent = false;             // ... because there is no kit folder at all
-  StatusLine status;                   // see Say
-  std::string folder_error;
-  std::array<FolderFacts, 2> folder_facts;  // the game folder's, then the cache's
-  std::array<std::filesystem::path, 2> default_folders;  // the same order; asked of Windows once
-  std::size_t build_path_reach = 0;         // measured once from the kit's project; 0: not yet
-  GameFacts game_facts;                     // see AskGameFacts
-  double remaining_shown = -1.0;            // the build page's time estimate, seconds; negative: none
-  double remaining_at = 0.0;                // the interface's clock when it was last changed
+  PageMessage status;                  // see Say
+  PageMessage notice;                  // what a start found in the game folder, on the page it opened
+  GameFacts game_facts;                // see AskGameFacts
 
   // Keyboard focus: the page it was last given to, and whether the page being
   // drawn has still to take it.
@@ -125,28 +167,10 @@ struct Ui {
   bool focus_pending = false;
   unsigned int focus_target = 0;       // the primary button that claimed it, an ImGuiID
   std::string kit_version;             // read when first drawn and after each build, never per frame
-  bool build_results_taken = false;    // the finished run's settings have been read back
-  bool stop_question = false;          // "Arrêter la construction ?" is asked
-  bool close_after_stop = false;       // ... because the window is being closed
   bool close_now = false;              // the frame loop may destroy the window
-  bool folders_from_home = false;      // the folders page has a way back to the ready page
-  Settings settings_before_folders;    // what "Retour" there puts back
   std::wstring opened_target;          // the last file or address handed to the shell
   bool open_failed = false;            // ... and the shell said it could not open it
-  std::array<char, 2048> iso_field{};  // the disc page's path field, UTF-8
-  std::string notice;                  // one line on what a start found in the game folder
-  Page notice_page = Page::Home;       // the notice shows on this page until another opens
-  builder::UninstallChoices uninstall_choices;  // the uninstall page's boxes
-  std::optional<builder::UninstallPlan> uninstall_plan;  // asked when the page opens and when a box changes
-  std::future<builder::UninstallResult> uninstalling;    // the uninstall under way: gigabytes of files go
-  bool close_after_uninstall = false;                    // the window was closed meanwhile
-  std::optional<VerifyJob> verify_job;
-  std::optional<builder::VerifyReport> verify_report;    // the last check's, once it ended
   bool under_wine = false;                               // asked once at start
-  bool shortcuts_offered = false;                        // under Wine, "Créer les raccourcis…" was pressed
-  bool steam_question = false;                           // Steam runs: "Fermer Steam et ajouter" is asked
-  std::future<bool> steam_closing;                       // Steam asked to close, true once it has
-  bool steam_restart_offered = false;                    // "Relancer Steam", after Steam was closed for the entry
   FollowedProcess game;                                  // the game "JOUER" started, while it runs
   bool game_mode = false;                                // a handheld's Game Mode (InGameMode), asked once at start
   bool pad_last_used = false;                            // see NoteInputDevice

@@ -7,7 +7,7 @@ namespace builder {
 
 struct BuilderAccess {
   static bool RunTool(Builder& builder, const std::vector<std::wstring>& args,
-                      const std::filesystem::path& working_dir, bool progress) {
+                      const std::filesystem::path& working_dir, ToolProgress progress) {
     return builder.RunTool(args, working_dir, progress);
   }
   static void SetInstallFileOps(Builder& builder, const InstallFileOps& ops) { builder.install_ops = ops; }

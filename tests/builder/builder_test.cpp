@@ -75,7 +75,7 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
   UseReferenceKitCurl();
   Steer(L"KELB2_TEST_AVAILABLE_MEMORY", L"65536");
   Steer(L"KELB2_TEST_PROCESSORS", L"4");
-  settings_.dlss = "yes";
+  settings_.dlss = DlssChoice::Yes;
   settings_.iso = dir_.path() / L"Jeux Xbox" / L"Kelb 2 (Élodie).iso";
   const Layout l = MakeTestLayout();
   const BuildState s = Build();
@@ -95,9 +95,9 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
             "xwin (kit de référence) : manifeste 18",
             "nvngx_dlss.dll téléchargé et vérifié (fichier officiel de NVIDIA).",
             "nvngx_dlss_LICENSE.txt téléchargé et vérifié (fichier officiel de NVIDIA).",
-            "-- Build files have been written to: " + PathText(l.objets),
+            "-- Build files have been written to: " + PathText(l.objects),
             "Compilation : 4 tâches en parallèle (64 Go disponibles, 2 Go par tâche)",
-            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objets.wstring()) + " --parallel 4",
+            "> " + WideToUtf8(cmake) + " --build " + WideToUtf8(l.objects.wstring()) + " --parallel 4",
             "Installé : 6 fichiers dans " + PathText(l.game)}));
   // Ninja's own counter on its link line.
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
@@ -122,7 +122,7 @@ TEST_F(BuilderTest, FullBuildInstallsTheGameAndRecordsIt) {
   EXPECT_EQ(saved.sha1, Sha1Hex(check_.xex));
   EXPECT_EQ(saved.kit_built, "0000000000000000000000000000000000000000-refkit");
   EXPECT_EQ(saved.iso, settings_.iso);
-  EXPECT_EQ(saved.dlss, "yes");
+  EXPECT_EQ(DlssChoiceText(saved.dlss), "yes");
 }
 
 TEST_F(BuilderTest, StepsThatHaveNothingToDoAreSkipped) {
@@ -136,7 +136,7 @@ TEST_F(BuilderTest, StepsThatHaveNothingToDoAreSkipped) {
 TEST_F(BuilderTest, DlssChosenButNotOfferedByTheKitIsSkipped) {
   InstallMsLibraries();
   fs::remove(MakeTestLayout().sdk / L"DLSS.txt");
-  settings_.dlss = "yes";
+  settings_.dlss = DlssChoice::Yes;
   EXPECT_EQ(Step(Build(), BuildStep::Dlss), StepState::Skipped);
 }
 
@@ -511,7 +511,7 @@ TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
   WriteFile(l.game / kInstallMarkerName, InstallMarkerText({{"kelb2.exe", 2, std::string(40, '0')},
                                                             {"nvngx_dlss.dll", 2, std::string(40, '0')},
                                                             {"nvngx_dlss_LICENSE.txt", 7, std::string(40, '0')}}));
-  settings_.dlss = "no";
+  settings_.dlss = DlssChoice::No;
   settings_.iso = dir_.path() / L"kelb2.iso";
 
   Builder builder(l);
@@ -533,7 +533,7 @@ TEST_F(BuilderTest, DlssOnlyRunWithoutDlssRemovesItsFilesAndSucceeds) {
                           "nvngx_dlss_LICENSE.txt retiré du dossier du jeu.",
                           "NVIDIA DLSS : 0 fichier(s) installé(s).", "Terminé."));
   const Settings saved = LoadSettings(l.settings_file);
-  EXPECT_EQ(saved.dlss, "no");
+  EXPECT_EQ(DlssChoiceText(saved.dlss), "no");
   EXPECT_EQ(saved.iso, settings_.iso);
 }
 
@@ -560,7 +560,7 @@ TEST_F(BuilderTest, LogThatCannotBeWrittenIsSaidOnceAndInAFailedRunsError) {
   Builder builder(l);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dlss);
-    settings_.dlss = c.dlss;
+    settings_.dlss = ParseDlssChoice(c.dlss);
     builder.StartDlssOnly(settings_);
     const BuildState s = WaitUntilFinished(builder);
     EXPECT_EQ(s.succeeded, c.succeeded);
@@ -589,7 +589,7 @@ class RunToolTest : public BuilderTest {
     SetEnvironmentVariableW(L"REFKIT_REFKIT_TOOL", nullptr);
     BuilderTest::TearDown();
   }
-  bool Run(Builder& builder, const std::wstring& script, bool progress = false) {
+  bool Run(Builder& builder, const std::wstring& script, builder::ToolProgress progress = builder::ToolProgress::None) {
     SetEnvironmentVariableW(L"REFKIT_REFKIT_TOOL", script.c_str());
     return builder::BuilderAccess::RunTool(builder, {RefkitTool().wstring(), L"--essai"}, {}, progress);
   }
@@ -616,7 +616,7 @@ TEST_F(RunToolTest, ExitCodeIsReportedUnsignedAfterTheToolsOutput) {
 TEST_F(RunToolTest, MissingProgramIsReportedAfterItsCommandLine) {
   Builder builder(MakeTestLayout());
   const fs::path missing = dir_.path() / L"outils" / L"absent.exe";
-  EXPECT_FALSE(builder::BuilderAccess::RunTool(builder, {missing.wstring()}, {}, false));
+  EXPECT_FALSE(builder::BuilderAccess::RunTool(builder, {missing.wstring()}, {}, builder::ToolProgress::None));
   const std::string message =
       "Impossible de lancer " + WideToUtf8(missing.wstring()) + " (erreur 2) : CreateProcessW : " + SystemMessage(2);
   EXPECT_THAT(builder.Snapshot().log, ElementsAre("> " + WideToUtf8(missing.wstring()), "ERREUR : " + message));
@@ -674,7 +674,7 @@ TEST_F(RunToolTest, LinesOfAToolThatGoesQuietAreOnDiskWhileItRuns) {
 TEST_F(RunToolTest, LeadingCounterBecomesTheDetailAndFraction) {
   Builder builder(MakeTestLayout());
   builder.SetDetail("avant", 0.5f);
-  ASSERT_TRUE(Run(builder, L"say=[3/12] Building a.obj", true));
+  ASSERT_TRUE(Run(builder, L"say=[3/12] Building a.obj", builder::ToolProgress::Counters));
   const BuildState s = builder.Snapshot();
   EXPECT_EQ(s.detail, " Building a.obj");
   EXPECT_FLOAT_EQ(s.fraction, 0.25f);
@@ -683,7 +683,7 @@ TEST_F(RunToolTest, LeadingCounterBecomesTheDetailAndFraction) {
 TEST_F(RunToolTest, CountersAreIgnoredWithoutProgress) {
   Builder builder(MakeTestLayout());
   builder.SetDetail("Configuration…", -1.0f);
-  ASSERT_TRUE(Run(builder, L"say=[3/12] Building", false));
+  ASSERT_TRUE(Run(builder, L"say=[3/12] Building", builder::ToolProgress::None));
   EXPECT_EQ(builder.Snapshot().detail, "Configuration…");
 }
 

@@ -50,7 +50,7 @@ class FailureAdviceTest : public BuilderTest, public ::testing::WithParamInterfa
  protected:
   BuildState RunAndFail(RunKind run) {
     if (run == RunKind::Build) return Build();
-    settings_.dlss = "yes";
+    settings_.dlss = DlssChoice::Yes;
     InstallMsLibraries();
     UseReferenceKitCurl();
     Builder builder(MakeTestLayout());
@@ -208,7 +208,7 @@ TEST_F(CmakeAdviceTest, AFailedCompilationBlamesOnlyAnUntestedDisc) {
 
   // The file first, then the tool's line; the step's message keeps to the
   // command and the log.
-  check_.known = &disc::TestedVersions[0];
+  check_.sha1 = std::string(kKelb2.tested_discs[0].sha1);  // a tested disc
   const BuildState s = RunAndFail(RunKind::Build);
   ExpectAdvice(s, FailureKind::Unknown,
                {"L'échec porte sur recompiled/kelb2_recompiled.cpp, qui dit : « kavrit: unknown instruction "

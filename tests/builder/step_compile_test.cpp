@@ -31,7 +31,7 @@ class CompileTest : public BuilderTest {
     BuilderTest::SetUp();
     InstallMsLibraries();
   }
-  fs::path CacheFile() const { return MakeTestLayout().objets / L"CMakeCache.txt"; }
+  fs::path CacheFile() const { return MakeTestLayout().objects / L"CMakeCache.txt"; }
   static std::string KitChange(const std::string& compiler) {
     return "Construction précédente faite avec un autre kit (" + compiler +
            ") : les fichiers de compilation sont refaits.";
@@ -75,7 +75,7 @@ TEST_F(CompileTest, ConfiguresWithTheKitsToolsAndTheDownloadedLibraries) {
   EXPECT_EQ(cached("CMAKE_JOB_POOL_LINK"), "link");
 
   const std::string build_command = "> " + WideToUtf8((l.cmake / L"bin" / L"cmake.exe").wstring()) + " --build " +
-                                    WideToUtf8(l.objets.wstring()) + " --parallel ";
+                                    WideToUtf8(l.objects.wstring()) + " --parallel ";
   EXPECT_THAT(s.log, Contains(StartsWith(build_command)));
   EXPECT_EQ(Step(s, BuildStep::Configure), StepState::Done);
   EXPECT_EQ(Step(s, BuildStep::Compile), StepState::Done);
@@ -95,7 +95,7 @@ TEST_P(CompileCacheTest, BuildFolderOfAnotherKitIsEmptied) {
   const Layout l = MakeTestLayout();
   const std::string cache = GetParam().cache(l);
   if (!cache.empty()) WriteFile(CacheFile(), cache);
-  const fs::path marker = l.objets / L"CMakeFiles" / L"kelb2.dir" / L"ancien.obj";
+  const fs::path marker = l.objects / L"CMakeFiles" / L"kelb2.dir" / L"ancien.obj";
   WriteFile(marker, "objet");
   const BuildState s = Build();
 
@@ -144,14 +144,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CompileTest, BuildFolderThatCannotBeEmptiedEndsTheRun) {
   const Layout l = MakeTestLayout();
   WriteFile(CacheFile(), CacheOf(kOtherCompiler, PathText(l.sdk)));
-  const fs::path held_file = l.objets / L"bin" / L"kelb2.exe";
+  const fs::path held_file = l.objects / L"bin" / L"kelb2.exe";
   WriteFile(held_file, "MZ");
   HANDLE held = CreateFileW(held_file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const BuildState s = Build();
   CloseHandle(held);
 
-  EXPECT_THAT(s.error, StartsWith("Impossible de vider " + PathText(l.objets) + " : "));
+  EXPECT_THAT(s.error, StartsWith("Impossible de vider " + PathText(l.objects) + " : "));
   EXPECT_THAT(s.error, ::testing::EndsWith(". Ferme le jeu s'il est ouvert, puis réessaie."));
   EXPECT_THAT(s.steps, ElementsAre(StepState::Done, StepState::Skipped, StepState::Skipped, StepState::Failed,
                                    StepState::Pending, StepState::Pending));
@@ -266,7 +266,7 @@ TEST_F(CompileTest, NoMoreCompileCommandsRunAtOnceThanTheMemoryAllows) {
     const fs::path running = dir_.path() / (L"en cours " + std::wstring(c.available_mib));
     Steer(L"KELB2_TEST_AVAILABLE_MEMORY", c.available_mib);
     Steer(L"REFKIT_KAVRIT_PART", L"count=" + running.wstring());
-    fs::remove_all(MakeTestLayout().objets);
+    fs::remove_all(MakeTestLayout().objects);
     const BuildState s = Build();
     ASSERT_TRUE(s.succeeded) << s.error;
     EXPECT_TRUE(HasLine(LogFile(), c.line));

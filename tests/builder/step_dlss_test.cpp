@@ -48,7 +48,7 @@ class DlssTest : public BuilderTest {
  protected:
   void SetUp() override {
     BuilderTest::SetUp();
-    settings_.dlss = "yes";
+    settings_.dlss = DlssChoice::Yes;
     InstallMsLibraries();
     UseReferenceKitCurl();
   }
@@ -256,7 +256,7 @@ TEST_F(DlssTest, ALicenceThatFailsLeavesTheLibraryOutToo) {
 TEST_F(DlssTest, ALibraryThatCannotBeTakenAwayFailsTheRunAndStaysListed) {
   const Layout l = MakeTestLayout();
   InstallGameWithDll("MZ la version installée");
-  settings_.dlss = "no";
+  settings_.dlss = DlssChoice::No;
   HANDLE held = CreateFileW(Installed(kDll).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const BuildState s = RunDlssOnly();
@@ -266,7 +266,7 @@ TEST_F(DlssTest, ALibraryThatCannotBeTakenAwayFailsTheRunAndStaysListed) {
   EXPECT_THAT(s.error, StartsWith("Impossible de retirer " + PathText(Installed(kDll)) + " : "));
   EXPECT_TRUE(fs::exists(Installed(kDll)));
   EXPECT_THAT(Listed(), Contains(kDll));
-  EXPECT_EQ(LoadSettings(l.settings_file).dlss, "yes");
+  EXPECT_EQ(DlssChoiceText(LoadSettings(l.settings_file).dlss), "yes");
 }
 
 // An install from before the marker listed NVIDIA's files: at the next start
@@ -389,7 +389,7 @@ TEST_F(DlssTest, FailedDlssOnlyRunRecordsWhatIsReallyInstalled) {
     const BuildState s = RunDlssOnly();
 
     EXPECT_FALSE(s.succeeded);
-    EXPECT_EQ(LoadSettings(l.settings_file).dlss, c.recorded);
+    EXPECT_EQ(DlssChoiceText(LoadSettings(l.settings_file).dlss), c.recorded);
   }
 }
 

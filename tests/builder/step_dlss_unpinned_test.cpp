@@ -24,7 +24,7 @@ using ::testing::StartsWith;
 TEST_F(BuilderTest, WithoutPinsDlssIsNeitherDownloadedNorInstalled) {
   ASSERT_FALSE(builder::DlssFilesPinned());
   UseReferenceKitCurl();  // a download would succeed
-  settings_.dlss = "yes";
+  settings_.dlss = DlssChoice::Yes;
   InstallMsLibraries();
   const Layout l = MakeTestLayout();
   // The reference kit's stand-ins already in the download folder.

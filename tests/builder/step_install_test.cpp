@@ -116,7 +116,7 @@ TEST_F(InstallTest, CleanUpRemovesOnlyWhatARebuildMakesAgain) {
   const BuildState s = Build();
 
   ASSERT_TRUE(s.succeeded) << s.error;
-  EXPECT_FALSE(fs::exists(l.objets));
+  EXPECT_FALSE(fs::exists(l.objects));
   EXPECT_FALSE(fs::exists(l.build_project / L"generated"));
   EXPECT_TRUE(fs::exists(l.build_project / L"CMakeLists.txt"));
   EXPECT_TRUE(fs::exists(l.build_project / L"assets" / L"default.xex"));
@@ -142,7 +142,7 @@ TEST_F(InstallTest, GameConfigurationThatCannotBeReplacedInstallsNothing) {
 }
 
 TEST_F(InstallTest, VerifiedDlssFileThatCannotBeCopiedIsLoggedAndTheBuildSucceeds) {
-  settings_.dlss = "yes";
+  settings_.dlss = DlssChoice::Yes;
   const Layout l = MakeTestLayout();
   for (const PinnedFile& file : builder::DlssFiles()) {
     WriteFile(l.dlss_dir / Utf8ToWide(file.local_name), ReadFile(ServedDlssFile(file.remote_path)));

@@ -50,7 +50,7 @@ class UninstallTest : public BuilderTest {
     WriteFile(layout_.game / L"kelb2.toml", "[title]\n");
     WriteFile(layout_.game / kInstallMarkerName, InstallMarkerText(files));
     WriteFile(layout_.msvc / L"VC" / L"Tools" / L"lib.lib", "bibliothèque");
-    WriteFile(layout_.objets / L"build.ninja", "# objets\n");
+    WriteFile(layout_.objects / L"build.ninja", "# objets\n");
     WriteFile(layout_.cache / L"shaders.bin", "cache");
     // The user's: a save, a mod, a screenshot.
     WriteFile(layout_.user / L"partie1.sav", "sauvegarde");
@@ -217,7 +217,7 @@ TEST_F(UninstallTest, WhatALinkLeadsToIsNeitherCountedNorRemoved) {
   if (!linux_side.available()) GTEST_SKIP() << "links are made on the Linux side of Wine";
   const fs::path shared = dir_.path() / L"Partagé";
   WriteFile(shared / L"précieux.bin", std::string(4096, 'p'));
-  ASSERT_TRUE(linux_side.Link(layout_.objets / L"partagé", shared));
+  ASSERT_TRUE(linux_side.Link(layout_.objects / L"partagé", shared));
   ASSERT_TRUE(linux_side.Link(layout_.cache / L"déplacé", shared));
 
   const builder::UninstallPlan plan = builder::PlanUninstall(layout_, {false, true});
@@ -225,10 +225,10 @@ TEST_F(UninstallTest, WhatALinkLeadsToIsNeitherCountedNorRemoved) {
   const builder::UninstallResult result = builder::Uninstall(layout_, {false, true});
   ASSERT_TRUE(result.done) << result.message;
   EXPECT_EQ(ReadFile(shared / L"précieux.bin"), std::string(4096, 'p'));
-  EXPECT_FALSE(fs::exists(layout_.objets / L"build.ninja"));
+  EXPECT_FALSE(fs::exists(layout_.objects / L"build.ninja"));
   EXPECT_FALSE(fs::exists(layout_.cache / L"shaders.bin"));
   // Wine cannot remove a Linux link to a folder: then the folder holding it is named.
-  if (fs::exists(layout_.objets)) {
+  if (fs::exists(layout_.objects)) {
     EXPECT_FALSE(result.complete);
     EXPECT_THAT(result.message, HasSubstr("n'ont pas pu être supprimés entièrement"));
   }
@@ -325,7 +325,7 @@ TEST_P(InterruptedUninstallTest, IsAnnouncedAtTheNextStartAndFinishedFromThere) 
       fs::remove(layout_.game / name);
     }
   }
-  if (c.build_folder_gone) fs::remove_all(layout_.objets);
+  if (c.build_folder_gone) fs::remove_all(layout_.objects);
 
   EXPECT_FALSE(GameInstalled(layout_));
   UninstallChoices choices;
@@ -367,7 +367,7 @@ TEST_F(UninstallTest, AConstructionFolderTheUserHadKeepsTheirFiles) {
   const builder::UninstallResult result = builder::Uninstall(layout_);
   ASSERT_TRUE(result.done) << result.message;
   EXPECT_EQ(ReadFile(layout_.construction / L"plans-maison.pdf"), "plans");
-  EXPECT_FALSE(fs::exists(layout_.objets));
+  EXPECT_FALSE(fs::exists(layout_.objects));
   EXPECT_FALSE(fs::exists(layout_.msvc));
 
   // Made by the launcher: whatever a build left there goes with it.
@@ -385,7 +385,7 @@ TEST_F(UninstallTest, ThePlanListsWhatGoesAndWhatStaysWithSizes) {
   std::vector<std::wstring> removed;
   for (const builder::UninstallItem& item : plan.removed) removed.push_back(Rel(item.path));
   EXPECT_EQ(removed.front(), Rel(layout_.game));
-  EXPECT_NE(std::find(removed.begin(), removed.end(), Rel(layout_.objets)), removed.end());
+  EXPECT_NE(std::find(removed.begin(), removed.end(), Rel(layout_.objects)), removed.end());
   EXPECT_EQ(std::find(removed.begin(), removed.end(), Rel(layout_.msvc)), removed.end());
   EXPECT_EQ(plan.removed.front().bytes, std::string("contenu de kelb2.exe").size() +
                                             std::string("contenu de kelb2_runtime.dll").size() +

@@ -31,7 +31,7 @@ class VerifyInstallTest : public BuilderTest {
   void SetUp() override {
     BuilderTest::SetUp();
     layout_ = MakeTestLayout();
-    output_ = layout_.objets / L"bin";
+    output_ = layout_.objects / L"bin";
     std::vector<InstalledFile> files;
     for (const char* name : kNames) {
       // Larger than one read, so that a file is hashed in several pieces.
@@ -108,7 +108,7 @@ TEST_F(VerifyInstallTest, RepairNeedsTheBuildOutputAsItWasInstalled) {
   EXPECT_FALSE(fs::exists(layout_.game / L"kelb2_runtime.dll"));
   EXPECT_EQ(ReadFile(layout_.game / L"gamecontrollerdb.txt"), "autre");  // untouched: all or nothing
 
-  fs::remove_all(layout_.objets);
+  fs::remove_all(layout_.objects);
   EXPECT_FALSE(builder::RepairFromBuildOutput(layout_, report, message));
   EXPECT_EQ(message, "Le dossier de construction ne contient plus le jeu : il faut le reconstruire.");
 }

@@ -35,7 +35,7 @@ TEST_F(LayoutTest, DefaultsComeFromKnownFolders) {
   EXPECT_EQ(l.construction, l.game / L"construction");
   EXPECT_EQ(l.msvc, l.construction / L"msvc");
   EXPECT_EQ(l.build_project, l.construction / L"project");
-  EXPECT_EQ(l.objets, l.construction / L"objets");
+  EXPECT_EQ(l.objects, l.construction / L"objets");
   EXPECT_EQ(l.dlss_dir, l.construction / L"dlss");
   EXPECT_EQ(l.cache, TestKnownFolders().local_app_data / L"Kelb2PC");
   EXPECT_EQ(l.user, TestKnownFolders().saved_games / L"Kelb2 Vorovi");
@@ -89,7 +89,7 @@ TEST_F(LayoutTest, MovingTheLauncherMovesOnlyTheKit) {
   EXPECT_EQ(a.construction, b.construction);
   EXPECT_EQ(a.msvc, b.msvc);
   EXPECT_EQ(a.build_project, b.build_project);
-  EXPECT_EQ(a.objets, b.objets);
+  EXPECT_EQ(a.objects, b.objects);
   EXPECT_EQ(a.dlss_dir, b.dlss_dir);
   EXPECT_EQ(a.cache, b.cache);
   EXPECT_EQ(a.user, b.user);

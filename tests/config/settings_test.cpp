@@ -19,7 +19,7 @@ Settings EveryKey() {
   s.clean_after = true;
   s.sha1 = "0123456789abcdef0123456789abcdef01234567";
   s.kit_built = "abc123";
-  s.dlss = "yes";
+  s.dlss = DlssChoice::Yes;
   return s;
 }
 
@@ -81,18 +81,20 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"utf8_byte_order_mark", "\xEF\xBB\xBFiso=C:\\Jeux\\été.iso\ndlss=yes\n",
                   With([](Settings& s) {
                     s.iso = L"C:\\Jeux\\été.iso";
-                    s.dlss = "yes";
+                    s.dlss = DlssChoice::Yes;
                   })},
         ParseCase{"utf16_little_endian", Utf16(L"iso=C:\\Jeux\\été \U0001F3AE.iso\r\ndlss=yes\r\n", false),
                   With([](Settings& s) {
                     s.iso = L"C:\\Jeux\\été \U0001F3AE.iso";
-                    s.dlss = "yes";
+                    s.dlss = DlssChoice::Yes;
                   })},
-        ParseCase{"utf16_big_endian", Utf16(L"dlss=no\n", true), With([](Settings& s) { s.dlss = "no"; })},
+        // Any other answer was taken for a no, and is written back as one.
+        ParseCase{"dlss_other_answer_is_a_no", "dlss=oui\n", With([](Settings& s) { s.dlss = DlssChoice::No; })},
+        ParseCase{"utf16_big_endian", Utf16(L"dlss=no\n", true), With([](Settings& s) { s.dlss = DlssChoice::No; })},
         ParseCase{"last_duplicate_wins_and_last_line_needs_no_line_feed", "sha1=aaa\n\n\nsha1=bbb\r\ndlss=no",
                   With([](Settings& s) {
                     s.sha1 = "bbb";
-                    s.dlss = "no";
+                    s.dlss = DlssChoice::No;
                   })}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
@@ -103,7 +105,7 @@ TEST(Settings, EmptyOrMissingFileGivesDefaults) {
     const Settings s = LoadSettings(file);
     EXPECT_TRUE(s.iso.empty() && s.game_dir.empty() && s.cache_dir.empty());
     EXPECT_FALSE(s.clean_after);
-    EXPECT_TRUE(s.sha1.empty() && s.kit_built.empty() && s.dlss.empty());
+    EXPECT_TRUE(s.sha1.empty() && s.kit_built.empty() && s.dlss == DlssChoice::NotAsked);
   }
 }
 
@@ -146,7 +148,7 @@ TEST(Settings, AccentedAndAstralPathsSurviveSaveAndLoad) {
   saved.clean_after = true;
   saved.sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
   saved.kit_built = "f00d";
-  saved.dlss = "no";
+  saved.dlss = DlssChoice::No;
   SaveSettings(saved, file);
 
   EXPECT_EQ(ReadFile(file).substr(0, 4), "iso=");  // no byte-order mark
@@ -197,9 +199,9 @@ TEST(Settings, SaveReplacesAnExistingFile) {
   const fs::path file = dir.path() / L"Kelb2Recomp.cfg";
   WriteFile(file, "iso=C:\\ancien.iso\nsha1=zzz\n");
   Settings s;
-  s.dlss = "yes";
+  s.dlss = DlssChoice::Yes;
   SaveSettings(s, file);
-  EXPECT_EQ(LoadSettings(file).dlss, "yes");
+  EXPECT_EQ(DlssChoiceText(LoadSettings(file).dlss), "yes");
   EXPECT_TRUE(LoadSettings(file).iso.empty());
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "config/game.h"
 #include "disc/sha1.h"
 #include "tests/support/temp_dir.h"
 #include "tools/make_disc/make_disc.h"
@@ -14,15 +15,14 @@ using namespace make_disc;
 using disc::CheckIso;
 using disc::IdentifyXex;
 using disc::IsoCheck;
-using disc::TestedVersions;
 using disc::XexInfo;
 
-TEST(TestedVersions, AreTheReferenceExecutable) {
-  ASSERT_EQ(TestedVersions.size(), 1u);
-  EXPECT_EQ(TestedVersions[0].sha1, Sha1Hex(MakeReferenceXex()));
-  EXPECT_EQ(TestedVersions[0].label,
+TEST(TestedDiscs, AreTheReferenceExecutable) {
+  ASSERT_EQ(kKelb2.tested_discs.size(), 1u);
+  EXPECT_EQ(kKelb2.tested_discs[0].sha1, Sha1Hex(MakeReferenceXex()));
+  EXPECT_EQ(kKelb2.tested_discs[0].label,
             "Vallor : Kelb 2 — disque Xbox 360 sans zone (Media ID 5E13C07A)");
-  EXPECT_EQ(disc::kKelb2TitleId, kReferenceTitleId);
+  EXPECT_EQ(kKelb2.title_id, kReferenceTitleId);
 }
 
 std::vector<std::uint8_t> Header(std::uint32_t count, std::vector<std::uint32_t> words) {
@@ -77,7 +77,7 @@ TEST(IdentifyXex, ReadsTheExecutionRecord) {
     EXPECT_EQ(info.media_id, c.media_id);
     EXPECT_EQ(info.title_id, c.title_id);
     EXPECT_EQ(info.sha1, Sha1Hex(c.bytes));
-    EXPECT_EQ(info.known, c.bytes == MakeReferenceXex() ? &TestedVersions[0] : nullptr);
+    EXPECT_EQ(FindTestedDisc(kKelb2, info.sha1), c.bytes == MakeReferenceXex() ? &kKelb2.tested_discs[0] : nullptr);
   }
 }
 
@@ -136,16 +136,16 @@ TEST(CheckIso, Verdicts) {
     const auto path = folder.path() / u8"disque à vérifier.iso";
     ASSERT_TRUE(WriteImage(path, 0, layout.bytes));
 
-    const IsoCheck check = CheckIso(path);
+    const IsoCheck check = CheckIso(path, kKelb2.title_id);
     EXPECT_EQ(check.ok, c.ok);
     EXPECT_EQ(check.message, c.message);
     if (c.xex) {
       EXPECT_EQ(check.xex, *c.xex);
       EXPECT_EQ(check.sha1, Sha1Hex(*c.xex));
-      EXPECT_EQ(check.known, c.xex == &reference ? &TestedVersions[0] : nullptr);
+      EXPECT_EQ(FindTestedDisc(kKelb2, check.sha1), c.xex == &reference ? &kKelb2.tested_discs[0] : nullptr);
     } else {
       EXPECT_EQ(check.sha1, "");
-      EXPECT_EQ(check.known, nullptr);
+      EXPECT_EQ(FindTestedDisc(kKelb2, check.sha1), nullptr);
     }
   }
 }
@@ -154,7 +154,7 @@ TEST(CheckIso, ReportsTheIdentifiersFound) {
   TempDir folder;
   const auto path = folder.path() / u8"disque à vérifier.iso";
   ASSERT_TRUE(WriteImage(path, 0, LayoutDisc({File("default.xex", MakeXex(0x0ABCDEF1, 0x11223344, 4096, 1))}).bytes));
-  const IsoCheck check = CheckIso(path);
+  const IsoCheck check = CheckIso(path, kKelb2.title_id);
   EXPECT_TRUE(check.is_xex);
   EXPECT_EQ(check.title_id, 0x0ABCDEF1u);
   EXPECT_EQ(check.media_id, 0x11223344u);
@@ -172,7 +172,7 @@ TEST(CheckIso, RefusesWhatIsNoDiscImage) {
       {folder.path() / "absent.iso", "Fichier introuvable ou illisible."},
   };
   for (const auto& c : cases) {
-    const IsoCheck check = CheckIso(c.path);
+    const IsoCheck check = CheckIso(c.path, kKelb2.title_id);
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.message, c.message);
     EXPECT_EQ(check.sha1, "");
@@ -188,10 +188,10 @@ TEST(CheckIso, TellsAnImageCutShort) {
   const auto path = folder.path() / "coupé.iso";
   DiscLayout whole = LayoutDisc({File("default.xex", MakeReferenceXex())});  // the executable last
   ASSERT_TRUE(WriteImage(path, 0, whole.bytes));
-  EXPECT_FALSE(CheckIso(path).cut_short);
+  EXPECT_FALSE(CheckIso(path, kKelb2.title_id).cut_short);
   whole.bytes.resize(whole.bytes.size() - 1);
   ASSERT_TRUE(WriteImage(path, 0, whole.bytes));
-  const IsoCheck check = CheckIso(path);
+  const IsoCheck check = CheckIso(path, kKelb2.title_id);
   EXPECT_FALSE(check.ok);
   EXPECT_TRUE(check.cut_short) << check.message;
   EXPECT_FALSE(check.file_missing);
@@ -203,9 +203,9 @@ TEST(CheckIso, ReadsADiscWithItsPartitionDeepInside) {
   TempDir folder;
   const auto path = folder.path() / u8"Kelb 2 — disque d'été.iso";
   ASSERT_TRUE(WriteImage(path, 0xFD90000, LayoutDisc(ReferenceDiscTree()).bytes, 0x20000000));
-  const IsoCheck check = CheckIso(path);
+  const IsoCheck check = CheckIso(path, kKelb2.title_id);
   EXPECT_TRUE(check.ok) << check.message;
-  EXPECT_EQ(check.known, &TestedVersions[0]);
+  EXPECT_EQ(FindTestedDisc(kKelb2, check.sha1), &kKelb2.tested_discs[0]);
   EXPECT_EQ(check.media_id, 0x5E13C07Au);
 }
 

@@ -13,10 +13,10 @@ void Reset() { Get() = Elevation{}; }
 
 }  // namespace elevation_fake
 
-bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder, std::string& refusal) {
+bool PrepareDirElevated(HWND owner, const std::filesystem::path& folder, const Game&, std::string& message) {
   elevation_fake::Elevation& elevation = elevation_fake::Get();
   elevation.requests.push_back({owner, folder});
   const bool prepared = elevation.answer(folder);
-  refusal = prepared ? "" : elevation.refusal;
+  message = prepared ? "" : elevation.refusal;
   return prepared;
 }

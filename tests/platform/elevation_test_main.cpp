@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   int count = 0;
   wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
   if (args && count >= 3 && std::wcscmp(args[1], L"--prepare-dir") == 0) {
-    const int code = PrepareDir(args[2]);
+    const int code = PrepareDir(args[2], kKelb2);
     LocalFree(args);
     return code;
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "config/game.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +25,7 @@ TEST(Shortcuts, WhatIsSavedIsReadBack) {
   made.working_dir = made.target.parent_path();
   made.icon = made.target;
   made.description = L"Lance Kelb 2";
-  made.app_id = kAppUserModelId;
+  made.app_id = kKelb2.app_user_model_id;
   std::string error;
   ASSERT_TRUE(SaveShortcut(link, made, error)) << error;
 

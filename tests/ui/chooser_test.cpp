@@ -133,7 +133,7 @@ TEST_F(ChooserTest, AnImageInTheLinuxDownloadsAndOneOnACardInAFewPresses) {
     };
     for (const auto& walk : walks) {
       SCOPED_TRACE(walk.place);
-      ui_.iso_path.clear();
+      ui_.iso.image.clear();
       ui_.page = Page::Folders;  // the disc page opens afresh
       Frame();
       ui_.page = Page::Iso;
@@ -153,7 +153,7 @@ TEST_F(ChooserTest, AnImageInTheLinuxDownloadsAndOneOnACardInAFewPresses) {
       ASSERT_TRUE(PressUntil(PathUtf8(walk.image.filename()).c_str(), keys.down));
       Press(keys.accept);
       EXPECT_FALSE(Open());
-      EXPECT_EQ(ui_.iso_path, walk.image);
+      EXPECT_EQ(ui_.iso.image, walk.image);
       EXPECT_LE(presses_, 10);
       ASSERT_TRUE(FramesUntilCollected());
       EXPECT_EQ(ui_.page, Page::Iso);
@@ -229,7 +229,7 @@ TEST_F(ChooserTest, BackGoesUpToTheFolderCameFromThenToThePlacesThenOut) {
     Press(keys.back);
     EXPECT_FALSE(Open());
     EXPECT_EQ(ui_.page, Page::Iso);
-    EXPECT_TRUE(ui_.iso_path.empty());
+    EXPECT_TRUE(ui_.iso.image.empty());
   }
   // Escape leaves from anywhere at once.
   OpenChooser(ui_, ChooserTarget::DiscImage);
@@ -263,7 +263,7 @@ TEST_F(ChooserTest, ALetterJumpsToTheNextNameStartingWithIt) {
   for (const wchar_t* name : {L"alpha.iso", L"Beta.iso", L"bravo.iso", L"charlie.iso", L"été.iso"}) {
     WriteFile(home_ / L"Lettres" / name, "");
   }
-  ui_.iso_path = home_ / L"Lettres" / L"alpha.iso";  // the last image's folder comes first
+  ui_.iso.image = home_ / L"Lettres" / L"alpha.iso";  // the last image's folder comes first
   Frame();
   OpenChooser(ui_, ChooserTarget::DiscImage);
   Frame();
@@ -285,7 +285,7 @@ TEST_F(ChooserTest, ALetterJumpsToTheNextNameStartingWithIt) {
 TEST_F(ChooserTest, FoldersThatCannotBeReadSaySoInPlaceAndBackStillWorks) {
   const fs::path links = TestProgramFolder() / L"liens_casses";
   const bool has_links = fs::exists(links);
-  ui_.iso_path = links / L"x.iso";
+  ui_.iso.image = links / L"x.iso";
   ASSERT_FALSE(MissingDriveRoot().empty());
   Frame();
   OpenChooser(ui_, ChooserTarget::DiscImage);
@@ -410,7 +410,7 @@ TEST_F(ChooserTest, LongPathsAndNamesAreCutVisiblyAndTheHintStaysInSight) {
   const fs::path folder = dir_.path() / L"un dossier au nom vraiment très long" / L"encore un niveau" / L"Disques";
   const std::string name = "Kelb 2 Vorovi — édition de démonstration au nom bien trop long pour une ligne.iso";
   WriteFile(folder / Utf8ToWide(name), "");
-  ui_.iso_path = folder / L"Kelb 2.iso";
+  ui_.iso.image = folder / L"Kelb 2.iso";
   ImGui::GetIO().DisplaySize = ImVec2(640.0f, 480.0f);
   Frame();
   OpenChooser(ui_, ChooserTarget::DiscImage);

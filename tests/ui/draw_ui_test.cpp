@@ -170,9 +170,9 @@ TEST_F(DrawUiTest, StartNoticeShowsOnTheFirstPageOnly) {
   ui_.settings = LoadSettings(ui_.layout.settings_file);
   ui_.layout = MakeLayout(root_, ui_.settings);
   WriteFile(s.game_dir / L"kelb2.exe", "MZ, coupé en pleine copie");
-  ui_.notice = builder::InstallNoticeAtStart(ui_.layout);
+  ui_.notice.text = builder::InstallNoticeAtStart(ui_.layout);
   ui_.page = FirstPage(ui_.settings, ui_.layout);
-  ui_.notice_page = ui_.page;
+  ui_.notice.page = ui_.page;
 
   harness_.Frame(ui_);
   EXPECT_EQ(ui_.page, Page::Iso) << "an unfinished install opens the ready page";
@@ -199,12 +199,12 @@ TEST_F(DrawUiTest, AnUnfinishedUninstallIsFinishedFromTheFirstPage) {
   ASSERT_FALSE(builder::Uninstall(ui_.layout).done);
   CloseHandle(held);
 
-  ui_.notice = builder::InstallNoticeAtStart(ui_.layout);
+  ui_.notice.text = builder::InstallNoticeAtStart(ui_.layout);
   ui_.page = FirstPage(ui_.settings, ui_.layout);
-  ui_.notice_page = ui_.page;
+  ui_.notice.page = ui_.page;
   EXPECT_EQ(ui_.page, Page::Uninstall);
   harness_.Frame(ui_);
-  EXPECT_TRUE(harness_.Shows(ui_.notice)) << harness_.AllText();
+  EXPECT_TRUE(harness_.Shows(ui_.notice.text)) << harness_.AllText();
   EXPECT_EQ(harness_.FocusedLabel(), "Terminer la désinstallation");
   ASSERT_TRUE(harness_.Click("Terminer la désinstallation", ui_));
   for (int i = 0; i < 1000 && ui_.page == Page::Uninstall; ++i) {

@@ -137,7 +137,7 @@ class FirstRunTest : public PageTest {
     Frame();
     ASSERT_TRUE(harness_.Shows(Utf8(DefaultGameDir(root_)))) << harness_.AllText();
     ASSERT_TRUE(Click("Continuer"));
-    ASSERT_EQ(ui_.page, Page::Iso) << ui_.folder_error;
+    ASSERT_EQ(ui_.page, Page::Iso) << ui_.status.text;
 
     ChooseReferenceDisc();
     if (HasFatalFailure()) return;
@@ -249,8 +249,8 @@ TEST_F(FirstRunTest, FromTheFoldersPageToTheGame) {
   }
   const Settings saved = Saved();
   EXPECT_EQ(saved.iso, disc_);
-  EXPECT_EQ(saved.dlss, "yes");
-  EXPECT_EQ(saved.sha1, ui_.iso_check->sha1);
+  EXPECT_EQ(DlssChoiceText(saved.dlss), "yes");
+  EXPECT_EQ(saved.sha1, ui_.iso.check->sha1);
   EXPECT_TRUE(saved.game_dir.empty());
   EXPECT_TRUE(saved.cache_dir.empty());
 
@@ -301,7 +301,7 @@ class FirstRunInputTest : public FirstRunTest, public ::testing::WithParamInterf
     harness_.Press(ImGuiKey_GamepadFaceDown, ui_);  // the first place
     ASSERT_TRUE(harness_.MoveFocusTo(Utf8(image.filename()), ImGuiKey_GamepadDpadDown, ui_)) << harness_.AllText();
     harness_.Press(ImGuiKey_GamepadFaceDown, ui_);
-    ASSERT_EQ(ui_.iso_path, image);
+    ASSERT_EQ(ui_.iso.image, image);
   }
   // Moves to the widget labelled `label` and acts on it with `key`.
   void Use(const char* label, ImGuiKey key) {
@@ -339,7 +339,7 @@ void FirstRunInputTest::WalkByKeys() {
   Frame();
   EXPECT_EQ(harness_.FocusedLabel(), "Continuer") << "the page's primary button has the focus";
   Use("Continuer", keys.press);
-  ASSERT_EQ(ui_.page, Page::Iso) << ui_.folder_error;
+  ASSERT_EQ(ui_.page, Page::Iso) << ui_.status.text;
 
   disc_ = ReferenceDisc();
   Frame();
@@ -441,7 +441,7 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
   EXPECT_FALSE(fs::exists(dll));
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"nvngx_dlss_LICENSE.txt"));
   EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
-  EXPECT_EQ(Saved().dlss, "no");
+  EXPECT_EQ(DlssChoiceText(Saved().dlss), "no");
 
   ASSERT_TRUE(Click("Accueil"));
   Frame();
@@ -474,7 +474,7 @@ TEST_F(FirstRunTest, DlssRemovedThenAddedAgainFromTheReadyPage) {
   EXPECT_EQ(Describe(StepRows()), "--E--E");
   EXPECT_TRUE(fs::exists(dll));
   EXPECT_EQ(ReadFile(ui_.layout.game / L"kelb2.exe"), exe);
-  EXPECT_EQ(Saved().dlss, "yes");
+  EXPECT_EQ(DlssChoiceText(Saved().dlss), "yes");
 }
 
 struct StopCase {
@@ -517,7 +517,7 @@ TEST_P(FirstRunStopTest, StoppedCompilationCanBeRetried) {
   const StopCase& c = GetParam();
   // Folders accepted, DLSS declined, Microsoft's libraries already there:
   // "Continuer" on the disc page starts the build.
-  ui_.settings.dlss = "no";
+  ui_.settings.dlss = DlssChoice::No;
   SaveSettings(ui_.settings, ui_.layout.settings_file);
   fs::create_directories(ui_.layout.msvc / L"VC" / L"Tools" / L"MSVC" / L"14.44.35207");
   fs::create_directories(ui_.layout.msvc / L"Windows Kits" / L"10" / L"Lib" / L"10.0.26100.0");
@@ -602,7 +602,7 @@ TEST_P(FirstRunStopTest, ARebuildFromAnotherImageThatStopsKeepsTheInstalledOne) 
   // The disc page still offers the image being tried.
   ASSERT_TRUE(Click("Retour"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.iso_path, other);
+  EXPECT_EQ(ui_.iso.image, other);
   Frame();
   ASSERT_TRUE(Click("Retour"));
   ASSERT_EQ(ui_.page, Page::Home);

@@ -72,14 +72,14 @@ TEST_F(GameLaunchTest, MissingImageLeadsToTheDiscPageWithoutStartingAnything) {
   fs::remove(ui_.settings.iso);
   ui_.page = Page::Home;
   // Another image chosen and checked earlier must not stay behind "Continuer".
-  ui_.iso_path = dir_.path() / L"autre.iso";
-  ui_.iso_check = disc::IsoCheck{};
+  ui_.iso.image = dir_.path() / L"autre.iso";
+  ui_.iso.check = disc::IsoCheck{};
   LaunchGame(ui_);
   EXPECT_EQ(ui_.status.text, "L'ISO enregistré est introuvable : choisis-le à nouveau.");
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(std::string(ui_.iso_field.data()), Utf8(ui_.settings.iso));  // which one, ready to be put right
-  EXPECT_TRUE(ui_.iso_path.empty());
-  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_EQ(std::string(ui_.iso.field.data()), Utf8(ui_.settings.iso));  // which one, ready to be put right
+  EXPECT_TRUE(ui_.iso.image.empty());
+  EXPECT_FALSE(ui_.iso.check.has_value());
   EXPECT_FALSE(fs::exists(ui_.layout.game / L"kelb2.toml"));
   EXPECT_FALSE(fs::exists(ui_.layout.cache));
 }
@@ -205,7 +205,7 @@ TEST_F(GameLaunchTest, AnUninstallRefusedWhileTheGameRunsSaysSoInView) {
   ui_.page = Page::Uninstall;
   Frame();
   ASSERT_TRUE(PressOn("Désinstaller"));
-  for (int i = 0; i < 1000 && ui_.uninstalling.valid(); ++i) {
+  for (int i = 0; i < 1000 && ui_.uninstall.running.valid(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Frame();
   }

@@ -23,8 +23,8 @@ namespace {
 class NavigationTest : public PageTest {
  protected:
   void Accept(const fs::path& image) {
-    ui_.iso_path = image;
-    ui_.iso_check = disc::CheckIso(image);
+    ui_.iso.image = image;
+    ui_.iso.check = disc::CheckIso(image, kKelb2.title_id);
   }
   void Press(ImGuiKey key) { harness_.Press(key, ui_); }
   // A launcher as it starts, for the next case of a table: a run a press
@@ -90,8 +90,8 @@ TEST_F(NavigationTest, ACheckEndingOnTheDiscPageFocusesContinuerOnlyWhenAccepted
     ui_.page = Page::Folders;  // the disc page opens afresh
     Frame();
     ui_.page = Page::Iso;
-    ui_.iso_path.clear();
-    ui_.iso_check.reset();
+    ui_.iso.image.clear();
+    ui_.iso.check.reset();
     Frame();
     Frame();
     ASSERT_EQ(harness_.FocusedLabel(), "Choisir l'ISO…");
@@ -115,15 +115,15 @@ TEST_F(NavigationTest, ACheckEndingOnTheDiscPageFocusesContinuerOnlyWhenAccepted
   // Moved to "Retour" during a long check, the focus stays there: a Return
   // pressed as the check ends must not start a build.
   const fs::path image = ReferenceDisc();
-  ui_.iso_path = image;
-  ui_.iso_check.reset();
+  ui_.iso.image = image;
+  ui_.iso.check.reset();
   HoldCheckOf(image);
   Frame();
   ASSERT_TRUE(harness_.MoveFocusTo("Retour", ImGuiKey_Tab, ui_));
   ReleaseCheck();
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
-  EXPECT_TRUE(ui_.iso_check && ui_.iso_check->ok);
+  EXPECT_TRUE(ui_.iso.check && ui_.iso.check->ok);
   EXPECT_EQ(harness_.FocusedLabel(), "Retour");
 }
 
@@ -163,7 +163,7 @@ TEST_F(NavigationTest, EscapeAndPadBDoWhatRetourDoes) {
       SCOPED_TRACE(std::string(c.name) + (key == ImGuiKey_Escape ? " / Escape" : " / B"));
       ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_HasGamepad;
       ui_.page = c.from;
-      ui_.dlss_only = c.dlss_only;
+      ui_.build.dlss_only = c.dlss_only;
       Frame();
       Press(key);
       EXPECT_EQ(ui_.page, c.to);
@@ -186,27 +186,27 @@ TEST_F(NavigationTest, EscapeAndPadBLeaveSomethingToMoveToAndPress) {
        [&] {
          RecordInstalledGame(image);
          ui_.page = Page::Folders;
-         ui_.folders_from_home = true;
+         ui_.folders.from_home = true;
        },
        true},
       {"disc, nothing chosen", [&] { ui_.page = Page::Iso; }, true},
       {"disc, accepted", [&] { Accept(ReferenceDisc()); ui_.page = Page::Iso; }, true},
       {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }, true},
       {"DLSS before a build", [&] { ui_.page = Page::Dlss; }, true},
-      {"DLSS from the ready page", [&] { RecordInstalledGame(image); ui_.page = Page::Dlss; ui_.dlss_only = true; }, true},
+      {"DLSS from the ready page", [&] { RecordInstalledGame(image); ui_.page = Page::Dlss; ui_.build.dlss_only = true; }, true},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }, true},
       {"uninstall", [&] { RecordInstalledGame(image); ui_.page = Page::Uninstall; }, true},
       {"verify, reported", [&] {
          RecordInstalledGame(image);
          ui_.page = Page::Verify;
-         ui_.verify_report = builder::VerifyReport{true, false, {{"kelb2.exe", builder::FileVerdict::Missing}}};
+         ui_.verify.report = builder::VerifyReport{true, false, {{"kelb2.exe", builder::FileVerdict::Missing}}};
        }, true},
       {"ready", [&] { RecordInstalledGame(image); ui_.page = Page::Home; }, false},
       {"build running", [&] { ui_.page = Page::Build; }, false},
       {"stop question", [&] {
          ui_.page = Page::Build;
          builder_->running = true;
-         ui_.stop_question = true;
+         ui_.build.stop_question = true;
        },
        false},
       {"build succeeded",
@@ -353,25 +353,25 @@ TEST_F(NavigationTest, NothingPassesTheRightEdgeNorBreaksBeforeASignAtAnySize) {
     const char* name;
     std::function<void()> open;
   } pages[] = {
-      {"folders", [&] { ui_.page = Page::Folders; ui_.folder_error = long_error; ui_.folders_from_home = true; }},
+      {"folders", [&] { ui_.page = Page::Folders; ui_.status = {long_error, Tone::Error, Page::Folders}; ui_.folders.from_home = true; }},
       {"disc, untested", [&] { Accept(UntestedDisc()); ui_.page = Page::Iso; ui_.status = {long_error, Tone::Warning, Page::Iso}; }},
       {"disc, refused", [&] { Accept(OtherGameDisc()); ui_.page = Page::Iso; }},
       {"DLSS", [&] { ui_.page = Page::Dlss; ui_.opened_target = L"https://exemple.org/" + std::wstring(200, L'x'); }},
-      {"DLSS, installed game", [&] { ui_.page = Page::Dlss; ui_.dlss_only = true; }},
-      {"folders, first run", [&] { ui_.page = Page::Folders; ui_.folders_from_home = false; ui_.folder_error.clear(); }},
-      {"disc, nothing chosen", [&] { ui_.page = Page::Iso; ui_.iso_check.reset(); }},
+      {"DLSS, installed game", [&] { ui_.page = Page::Dlss; ui_.build.dlss_only = true; }},
+      {"folders, first run", [&] { ui_.page = Page::Folders; ui_.folders.from_home = false; ui_.status = {}; }},
+      {"disc, nothing chosen", [&] { ui_.page = Page::Iso; ui_.iso.check.reset(); }},
       {"Microsoft", [&] { ui_.page = Page::Microsoft; }},
       {"uninstall", [&] {
          RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
          WriteFile(ui_.layout.game / L"une capture d'écran au nom très long, prise pendant une course.png", "");
          ui_.page = Page::Uninstall;
-         ui_.uninstall_plan.reset();
+         ui_.uninstall.plan.reset();
          ui_.status = {long_error, Tone::Error, Page::Uninstall};
        }},
       {"verify, reported", [&] {
          RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
          ui_.page = Page::Verify;
-         ui_.verify_report = builder::VerifyReport{
+         ui_.verify.report = builder::VerifyReport{
              true, true, {{"une bibliothèque au nom très long, livrée avec le jeu.dll", builder::FileVerdict::Unreadable}}};
          ui_.status = {long_error, Tone::Warning, Page::Verify};
        }},

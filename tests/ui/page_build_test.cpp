@@ -306,7 +306,7 @@ TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ui_.page = Page::Build;
-    ui_.iso_path = L"C:\\Jeux\\autre.iso";
+    ui_.iso.image = L"C:\\Jeux\\autre.iso";
     ShowIsoInField(ui_);
     B().StartDlssOnly(ui_.settings);  // a fresh run's state, ended at once below
     WaitUntilFinished();
@@ -317,7 +317,7 @@ TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
     builder::BuilderAccess::SetFailure(B(), facts, c.untested);
     B().Fail("Échec.");
     B().Finish(false);
-    ui_.build_results_taken = false;
+    ui_.build.results_taken = false;
     Frame();
     Frame();
     EXPECT_TRUE(harness_.Shows("Échec.")) << harness_.AllText();
@@ -330,8 +330,8 @@ TEST_F(PageBuildTest, AFailureAdvisesAndOffersTheWayOutFirst) {
   // The last case's way out: the disc page, empty, for another image.
   ASSERT_TRUE(Click("Changer d'ISO"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_TRUE(ui_.iso_path.empty());
-  EXPECT_EQ(ui_.iso_field[0], '\0');
+  EXPECT_TRUE(ui_.iso.image.empty());
+  EXPECT_EQ(ui_.iso.field[0], '\0');
 }
 
 // The log cannot be written: the page says so once, in the warning colour
@@ -367,7 +367,7 @@ TEST_F(PageBuildTest, FailureReportCopiesTheFailureAndTheLogsEnd) {
   ui_.layout = MakeLayout(root_, ui_.settings);
   ui_.kit_version = "1a2b3c4";
   LogLines(1, 60);
-  B().Log("-B " + PathText(ui_.layout.objets));
+  B().Log("-B " + PathText(ui_.layout.objects));
   B().SetStep(BuildStep::Compile, StepState::Running);
   B().Fail("La commande a échoué (code 3221225477). Code Windows 0xC0000005 : accès mémoire interdit.");
   B().Finish(false);
@@ -407,7 +407,7 @@ TEST_F(PageBuildTest, FailureReportCopiesTheFailureAndTheLogsEnd) {
 
 // A status line is about the page it was said on: leaving the page takes it
 // away, coming back does not bring it again.
-TEST_F(PageBuildTest, StatusLinesStayOnTheirPage) {
+TEST_F(PageBuildTest, PageMessagesStayOnTheirPage) {
   RecordInstalledGame(dir_.path() / L"Kelb 2.iso");
   WriteFile(ui_.settings.iso, "");
   B().Fail("Échec.");
@@ -416,10 +416,10 @@ TEST_F(PageBuildTest, StatusLinesStayOnTheirPage) {
   ASSERT_TRUE(Click("Copier le rapport"));
   ASSERT_TRUE(harness_.Shows(kReportCopied)) << harness_.AllText();
   // Nor is it said of the next run, on the same page.
-  ui_.iso_path = ui_.settings.iso;
-  ui_.iso_check.emplace();
-  ui_.iso_check->ok = true;
-  ui_.iso_check->xex.assign(64, 0x5A);
+  ui_.iso.image = ui_.settings.iso;
+  ui_.iso.check.emplace();
+  ui_.iso.check->ok = true;
+  ui_.iso.check->xex.assign(64, 0x5A);
   ASSERT_TRUE(Click("Réessayer"));
   WaitUntilFinished();
   Frame();
@@ -447,13 +447,13 @@ TEST_F(PageBuildTest, StatusLinesStayOnTheirPage) {
   EXPECT_FALSE(harness_.Shows(launched)) << harness_.AllText();
 
   // The disc's fingerprint says it was copied, like the report.
-  ui_.iso_path = ReferenceDisc();
-  ui_.iso_check = disc::CheckIso(ui_.iso_path);
+  ui_.iso.image = ReferenceDisc();
+  ui_.iso.check = disc::CheckIso(ui_.iso.image, kKelb2.title_id);
   ui_.page = Page::Iso;
   Frame();
   ImGui::SetClipboardText("");
   ASSERT_TRUE(Click("Copier l'empreinte"));
-  EXPECT_EQ(ImGui::GetClipboardText(), DiscFingerprint(ui_, *ui_.iso_check));
+  EXPECT_EQ(ImGui::GetClipboardText(), DiscFingerprint(ui_, *ui_.iso.check));
   EXPECT_TRUE(harness_.Shows(kFingerprintCopied)) << harness_.AllText();
   ui_.page = Page::Home;
   Frame();
@@ -468,12 +468,12 @@ TEST_F(PageBuildTest, RetryRepeatsTheSameKindOfRun) {
     B().Fail("Échec.");
     B().Finish(false);
     ui_.page = Page::Build;
-    ui_.dlss_only = dlss_only;
-    ui_.settings.dlss = "no";
-    ui_.iso_path = dir_.path() / L"Kelb 2.iso";
-    ui_.iso_check.emplace();
-    ui_.iso_check->ok = true;
-    ui_.iso_check->xex.assign(64, 0x5A);
+    ui_.build.dlss_only = dlss_only;
+    ui_.settings.dlss = DlssChoice::No;
+    ui_.iso.image = dir_.path() / L"Kelb 2.iso";
+    ui_.iso.check.emplace();
+    ui_.iso.check->ok = true;
+    ui_.iso.check->xex.assign(64, 0x5A);
     Frame();
     ASSERT_TRUE(Click("Réessayer"));
     const builder::BuildState s = WaitUntilFinished();
@@ -590,7 +590,7 @@ TEST_F(PageBuildTest, ClosingDuringABuildAsksFirst) {
   B().running = true;
   for (const bool ends_meanwhile : {false, true}) {
     SCOPED_TRACE(ends_meanwhile ? "the build ends meanwhile" : "stopped");
-    ui_.stop_question = ui_.close_after_stop = true;
+    ui_.build.stop_question = ui_.build.close_after_stop = true;
     Frame();
     Frame();
     ASSERT_TRUE(harness_.Shows("Arrêter la construction ?")) << harness_.AllText();

@@ -25,10 +25,10 @@ class ConsentPageTest : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    ui_.iso_path = dir_.path() / L"Kelb 2.iso";
-    ui_.iso_check.emplace();
-    ui_.iso_check->ok = true;
-    ui_.iso_check->xex.assign(64, 0x5A);
+    ui_.iso.image = dir_.path() / L"Kelb 2.iso";
+    ui_.iso.check.emplace();
+    ui_.iso.check->ok = true;
+    ui_.iso.check->xex.assign(64, 0x5A);
   }
 
   void InstallMsLibraries() {
@@ -60,7 +60,7 @@ class ConsentPageTest : public PageTest {
     WriteFile(ui_.layout.game / kInstallMarkerName, InstallMarkerText(listed));
   }
 
-  std::string SavedDlss() const { return LoadSettings(ui_.layout.settings_file).dlss; }
+  std::string SavedDlss() const { return std::string(DlssChoiceText(LoadSettings(ui_.layout.settings_file).dlss)); }
 };
 
 TEST_F(ConsentPageTest, DlssInstallNeedsTheLicenceButDecliningDoesNot) {
@@ -71,7 +71,7 @@ TEST_F(ConsentPageTest, DlssInstallNeedsTheLicenceButDecliningDoesNot) {
   EXPECT_TRUE(install->disabled);
   ASSERT_TRUE(Click("Installer DLSS et continuer"));
   EXPECT_EQ(ui_.page, Page::Dlss);
-  EXPECT_EQ(ui_.settings.dlss, "");
+  EXPECT_EQ(DlssChoiceText(ui_.settings.dlss), "");
 
   ASSERT_TRUE(Click(kNvidiaConsent));
   EXPECT_TRUE(ui_.nvidia_consent);
@@ -97,14 +97,14 @@ TEST_P(DlssChoiceTest, SavesTheChoiceAndMovesOn) {
   if (c.ms_libraries) InstallMsLibraries();
   // Removal is offered only for DLSS that is there.
   if (c.dlss_only) InstallDlss();
-  ui_.dlss_only = c.dlss_only;
+  ui_.build.dlss_only = c.dlss_only;
   ui_.nvidia_consent = true;
   ui_.page = Page::Dlss;
   const fs::path recorded = ui_.settings.iso;
   Frame();
   ASSERT_TRUE(Click(c.button)) << harness_.AllText();
 
-  EXPECT_EQ(ui_.settings.dlss, c.saved);
+  EXPECT_EQ(DlssChoiceText(ui_.settings.dlss), c.saved);
   EXPECT_EQ(SavedDlss(), c.saved);
   EXPECT_EQ(ui_.page, c.next);
   const std::optional<builder::BuildState> run = StartedRun();
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConsentPageTest, DlssBackGoesWhereThePageWasOpenedFrom) {
   for (const bool dlss_only : {true, false}) {
     SCOPED_TRACE(dlss_only);
-    ui_.dlss_only = dlss_only;
+    ui_.build.dlss_only = dlss_only;
     ui_.page = Page::Dlss;
     Frame();
     EXPECT_EQ(harness_.Find("Continuer sans DLSS") != nullptr, !dlss_only);
@@ -164,7 +164,7 @@ TEST_F(ConsentPageTest, TheTextNamesTheDeclineButtonThePageOffers) {
     SCOPED_TRACE(c.name);
     fs::remove_all(ui_.layout.game);
     if (c.installed) InstallDlss();
-    ui_.dlss_only = c.dlss_only;
+    ui_.build.dlss_only = c.dlss_only;
     ui_.page = Page::Home;  // the page asks what is installed as it opens
     Frame();
     ui_.page = Page::Dlss;

@@ -97,18 +97,18 @@ class PageTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
       Frame();
-      if (!ui_.iso_future.valid()) return true;
+      if (!ui_.iso.checking.valid()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
 
-  // Puts in Ui::iso_future a check of `image` that starts reading only once
+  // Puts in Ui::iso.checking a check of `image` that starts reading only once
   // ReleaseCheck is called, like one on a slow drive.
   void HoldCheckOf(const std::filesystem::path& image) {
-    ui_.iso_future = std::async(std::launch::async, [gate = gate_.get_future(), image, this]() {
+    ui_.iso.checking = std::async(std::launch::async, [gate = gate_.get_future(), image, this]() {
       gate.wait();
-      disc::IsoCheck check = disc::CheckIso(image);
+      disc::IsoCheck check = disc::CheckIso(image, kKelb2.title_id);
       held_check_finished_ = true;
       return check;
     });

@@ -150,7 +150,7 @@ TEST_F(PageFoldersTest, DecliningElevationForTheGameFolderStopsThere) {
   EXPECT_EQ(elevation_fake::Get().requests[0].folder, DefaultGame());
   EXPECT_EQ(elevation_fake::Get().requests[0].owner, page_fixture::kOwner);
   EXPECT_FALSE(fs::exists(DefaultCache()));
-  EXPECT_EQ(ui_.folder_error, "Le dossier du jeu n'a pas pu être préparé : " + Utf8(DefaultGame()) +
+  EXPECT_EQ(ui_.status.text, "Le dossier du jeu n'a pas pu être préparé : " + Utf8(DefaultGame()) +
                                   ". Accepte la demande d'autorisation de Windows, ou choisis un autre dossier.");
   EXPECT_EQ(ui_.page, Page::Folders);
   EXPECT_FALSE(fs::exists(ui_.layout.settings_file));
@@ -168,7 +168,7 @@ TEST_F(PageFoldersTest, RefusedFolderSaysWhy) {
                                   "cet ordinateur.";
   Frame();
   ASSERT_TRUE(Click("Continuer"));
-  EXPECT_EQ(ui_.folder_error, "Le dossier du jeu n'a pas pu être préparé : " + Utf8(DefaultGame()) +
+  EXPECT_EQ(ui_.status.text, "Le dossier du jeu n'a pas pu être préparé : " + Utf8(DefaultGame()) +
                                   ". Un dossier réseau ne peut pas être préparé : choisis un dossier sur un disque "
                                   "de cet ordinateur.");
   EXPECT_EQ(ui_.page, Page::Folders);
@@ -178,7 +178,7 @@ TEST_F(PageFoldersTest, RefusedFolderSaysWhy) {
 // the error of an earlier press goes away.
 TEST_F(PageFoldersTest, AcceptedElevationPreparesEachProtectedFolderOnce) {
   fake_files::Get().unwritable = {DefaultGame(), DefaultCache()};
-  ui_.folder_error = "ancienne erreur";
+  ui_.status = {"ancienne erreur", Tone::Error, Page::Folders};
   ui_.settings.clean_after = true;
   elevation_fake::Get().answer = [](const fs::path&) { return true; };
   Frame();
@@ -187,7 +187,7 @@ TEST_F(PageFoldersTest, AcceptedElevationPreparesEachProtectedFolderOnce) {
   ASSERT_EQ(elevation_fake::Get().requests.size(), 2u);
   EXPECT_EQ(elevation_fake::Get().requests[0].folder, DefaultGame());
   EXPECT_EQ(elevation_fake::Get().requests[1].folder, DefaultCache());
-  EXPECT_EQ(ui_.folder_error, "");
+  EXPECT_EQ(ui_.status.text, "");
   EXPECT_EQ(ui_.page, Page::Iso);
   EXPECT_TRUE(LoadSettings(ui_.layout.settings_file).clean_after);
 }
@@ -265,9 +265,9 @@ TEST_F(PageFoldersTest, WarningsAreAskedWhenTheFolderChangesAndShowUnderIt) {
 // one character more warns.
 TEST_F(PageFoldersTest, GameFolderTooDeepForTheBuildWarns) {
   Frame();
-  ASSERT_GT(ui_.build_path_reach, 0u);
+  ASSERT_GT(ui_.folders.build_path_reach, 0u);
   const std::wstring base = dir_.path().wstring() + L"\\";
-  const size_t room = 259 - 1 - ui_.build_path_reach;
+  const size_t room = 259 - 1 - ui_.folders.build_path_reach;
   ASSERT_GT(room, base.size() + 1);
   const fs::path fits = base + std::wstring(room - base.size(), L'k');
   ui_.settings.game_dir = fits;

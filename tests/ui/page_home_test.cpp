@@ -183,13 +183,13 @@ TEST_F(PageHomeTest, DlssButtonOpensTheDlssPageForTheInstalledGame) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dlss);
     ui_.page = Page::Home;
-    ui_.settings.dlss = c.dlss;
+    ui_.settings.dlss = ParseDlssChoice(c.dlss);
     ui_.nvidia_consent = c.consent_before;
-    ui_.dlss_only = false;
+    ui_.build.dlss_only = false;
     Frame();
     ASSERT_TRUE(Click("NVIDIA DLSS…"));
     EXPECT_EQ(ui_.page, Page::Dlss);
-    EXPECT_TRUE(ui_.dlss_only);
+    EXPECT_TRUE(ui_.build.dlss_only);
     EXPECT_EQ(ui_.nvidia_consent, c.consent);
   }
 }
@@ -206,17 +206,17 @@ TEST_F(PageHomeTest, PlayWithTheImageGoneLeadsToTheDiscPageAndItsMessage) {
 }
 
 TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
-  ui_.iso_path = dir_.path() / L"autre.iso";
-  ui_.iso_check = disc::IsoCheck{};
-  ui_.accept_untested = true;
+  ui_.iso.image = dir_.path() / L"autre.iso";
+  ui_.iso.check = disc::IsoCheck{};
+  ui_.iso.accept_untested = true;
   ui_.status = {"Bonne course !", Tone::Note, Page::Home};
   Frame();
   ASSERT_TRUE(Click("Reconstruire le jeu"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
-  EXPECT_FALSE(ui_.iso_check.has_value());
-  EXPECT_TRUE(ui_.iso_future.valid());
-  EXPECT_TRUE(ui_.accept_untested);
+  EXPECT_EQ(ui_.iso.image, ui_.settings.iso);
+  EXPECT_FALSE(ui_.iso.check.has_value());
+  EXPECT_TRUE(ui_.iso.checking.valid());
+  EXPECT_TRUE(ui_.iso.accept_untested);
 
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
@@ -230,20 +230,20 @@ TEST_F(PageHomeTest, RebuildChecksTheRecordedImageAgain) {
 // image no longer chosen: its verdict is not shown, and nothing can be built
 // from it without an image.
 TEST_F(PageHomeTest, ChangeIsoLeavesTheDiscPageEmpty) {
-  ui_.iso_path = ui_.settings.iso;
+  ui_.iso.image = ui_.settings.iso;
   HoldCheckOf(ui_.settings.iso);
   Frame();
   ASSERT_TRUE(Click("Changer d'ISO"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_TRUE(ui_.iso_path.empty());
-  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_TRUE(ui_.iso.image.empty());
+  EXPECT_FALSE(ui_.iso.check.has_value());
 
   Frame();
   EXPECT_FALSE(harness_.Shows(Utf8(ui_.settings.iso)));
   ReleaseCheck();
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
-  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_FALSE(ui_.iso.check.has_value());
   EXPECT_FALSE(harness_.Shows(kRecognised));
   EXPECT_FALSE(harness_.Shows("Lecture du disque…"));
   EXPECT_EQ(harness_.Find("Continuer"), nullptr);

@@ -43,7 +43,7 @@ class PageIsoTest : public PageTest {
     PageTest::SetUp();
     ui_.page = Page::Iso;
   }
-  std::string Field() const { return ui_.iso_field.data(); }
+  std::string Field() const { return ui_.iso.field.data(); }
 
   // Chooses `image` in the (stand-in) dialog and waits for its verdict.
   void Choose(const fs::path& image) {
@@ -78,23 +78,23 @@ TEST_F(PageIsoTest, DrawsItsTextsInOrder) {
 TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   const fs::path image = UntestedDisc(L"Kelb 2 — lent.iso", 32u << 20);
   ui_.status = {"Empreinte copiée", Tone::Note, Page::Iso};
-  ui_.accept_untested = true;
-  ui_.iso_check = disc::IsoCheck{};
+  ui_.iso.accept_untested = true;
+  ui_.iso.check = disc::IsoCheck{};
   shell_fake::Get().iso_answers.push_back(image);
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));
 
   ASSERT_EQ(shell_fake::Get().iso_dialog_owners, std::vector<HWND>{kOwner});
-  EXPECT_EQ(ui_.iso_path, image);
+  EXPECT_EQ(ui_.iso.image, image);
   EXPECT_TRUE(ui_.status.text.empty());
-  EXPECT_FALSE(ui_.accept_untested);
-  ASSERT_TRUE(ui_.iso_future.valid());
-  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_FALSE(ui_.iso.accept_untested);
+  ASSERT_TRUE(ui_.iso.checking.valid());
+  EXPECT_FALSE(ui_.iso.check.has_value());
   Frame();  // the click's frame drew the page as it was before the click
-  ASSERT_TRUE(ui_.iso_future.valid());
+  ASSERT_TRUE(ui_.iso.checking.valid());
   EXPECT_TRUE(SameColor(*harness_.ColorOf(kReading), kSecondaryText)) << harness_.AllText();
   // Once, in the field, where it can be put right.
-  EXPECT_EQ(std::string(ui_.iso_field.data()), Utf8(image));
+  EXPECT_EQ(std::string(ui_.iso.field.data()), Utf8(image));
   EXPECT_EQ(std::count_if(harness_.texts().begin(), harness_.texts().end(),
                           [&](const UiHarness::TextRun& run) { return run.text.find(Utf8(image)) != std::string::npos; }),
             1);
@@ -103,9 +103,9 @@ TEST_F(PageIsoTest, PickingShowsThePathAndReadingThenTheVerdict) {
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   EXPECT_FALSE(harness_.Shows(kReading));
-  ASSERT_TRUE(ui_.iso_check.has_value());
-  EXPECT_TRUE(ui_.iso_check->ok);
-  EXPECT_TRUE(harness_.Shows(UntestedWarning(ui_.iso_check->sha1))) << harness_.AllText();
+  ASSERT_TRUE(ui_.iso.check.has_value());
+  EXPECT_TRUE(ui_.iso.check->ok);
+  EXPECT_TRUE(harness_.Shows(UntestedWarning(ui_.iso.check->sha1))) << harness_.AllText();
   EXPECT_TRUE(harness_.Shows(Utf8(image)));
 }
 
@@ -117,7 +117,7 @@ TEST_F(PageIsoTest, PickerOpensBesideTheLastImageElseInDownloads) {
   const fs::path image = ReferenceDisc();
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));
-  ui_.iso_path = image;
+  ui_.iso.image = image;
   ASSERT_TRUE(Click("Choisir l'ISO…"));
   EXPECT_EQ(shell_fake::Get().iso_dialog_starts, (std::vector<fs::path>{downloads, image.parent_path()}));
 }
@@ -128,10 +128,10 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   const fs::path image = ReferenceDisc();
   Frame();
   const std::string typed = "\"" + Utf8(image) + "\"";
-  std::snprintf(ui_.iso_field.data(), ui_.iso_field.size(), "%s", typed.c_str());
+  std::snprintf(ui_.iso.field.data(), ui_.iso.field.size(), "%s", typed.c_str());
   ASSERT_TRUE(harness_.Click("##chemin", ui_));
   harness_.Press(ImGuiKey_Enter, ui_);
-  EXPECT_EQ(ui_.iso_path, image);
+  EXPECT_EQ(ui_.iso.image, image);
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
   EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
@@ -140,14 +140,14 @@ TEST_F(PageIsoTest, TypedAndDroppedPathsAreChecked) {
   const fs::path other = UntestedDisc();
   ui_.page = Page::Folders;
   DropFile(ui_, other);
-  EXPECT_EQ(ui_.iso_path, image);
+  EXPECT_EQ(ui_.iso.image, image);
   ui_.page = Page::Iso;
   DropFile(ui_, other);
-  EXPECT_EQ(ui_.iso_path, other);
+  EXPECT_EQ(ui_.iso.image, other);
   EXPECT_EQ(Field(), Utf8(other));
 
   // Typed but not used, then chosen in the dialog: the field follows the image.
-  std::snprintf(ui_.iso_field.data(), ui_.iso_field.size(), "%s", "D:\\ancien.iso");
+  std::snprintf(ui_.iso.field.data(), ui_.iso.field.size(), "%s", "D:\\ancien.iso");
   shell_fake::Get().iso_answers.push_back(image);
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));
@@ -161,9 +161,9 @@ TEST_F(PageIsoTest, CancelledDialogChangesNothing) {
   Frame();
   ASSERT_TRUE(Click("Choisir l'ISO…"));  // no answer queued: cancelled
   EXPECT_EQ(shell_fake::Get().iso_dialog_owners.size(), 2u);
-  EXPECT_EQ(ui_.iso_path, image);
-  EXPECT_FALSE(ui_.iso_future.valid());
-  ASSERT_TRUE(ui_.iso_check.has_value());
+  EXPECT_EQ(ui_.iso.image, image);
+  EXPECT_FALSE(ui_.iso.checking.valid());
+  ASSERT_TRUE(ui_.iso.check.has_value());
   EXPECT_EQ(ui_.status.text, "Empreinte copiée");
   EXPECT_TRUE(harness_.Shows(kRecognised));
 }
@@ -227,13 +227,13 @@ TEST_F(PageIsoTest, VerdictsAndTheirCard) {
     }
     ImGui::SetClipboardText("");
     ASSERT_TRUE(Click("Copier l'empreinte"));
-    const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso_check->sha1 + " · image " +
+    const std::string expected = "Empreinte : default.xex SHA-1 " + ui_.iso.check->sha1 + " · image " +
                                  std::to_string(fs::file_size(c.image)) + " octets · " + c.ids +
                                  " · lanceur " + kLauncherVersion + " · kit 1a2b3c4";
     EXPECT_EQ(ImGui::GetClipboardText(), expected);
     EXPECT_EQ(expected.find(Utf8(dir_.path())), std::string::npos);
   }
-  EXPECT_EQ(ui_.iso_check->sha1.size(), 0u);
+  EXPECT_EQ(ui_.iso.check->sha1.size(), 0u);
 }
 
 TEST_F(PageIsoTest, UntestedDiscNeedsTheBoxTickedForEachImage) {
@@ -244,14 +244,14 @@ TEST_F(PageIsoTest, UntestedDiscNeedsTheBoxTickedForEachImage) {
   EXPECT_EQ(ui_.page, Page::Iso);
 
   ASSERT_TRUE(Click("Continuer quand même"));
-  EXPECT_TRUE(ui_.accept_untested);
+  EXPECT_TRUE(ui_.iso.accept_untested);
   Frame();
   EXPECT_TRUE(harness_.Find("Continuer quand même")->checked);
   EXPECT_FALSE(harness_.Find("Continuer")->disabled);
 
   // Another image, even the same version again, must be accepted anew.
   Choose(UntestedDisc(L"Kelb 2 — copie.iso"));
-  EXPECT_FALSE(ui_.accept_untested);
+  EXPECT_FALSE(ui_.iso.accept_untested);
   Frame();
   EXPECT_FALSE(harness_.Find("Continuer quand même")->checked);
   EXPECT_TRUE(harness_.Find("Continuer")->disabled);
@@ -261,7 +261,7 @@ TEST_F(PageIsoTest, UntestedDiscNeedsTheBoxTickedForEachImage) {
 // the user comes back.
 TEST_F(PageIsoTest, CheckGoesOnAwayFromThePageAndShowsOnReturn) {
   const fs::path image = ReferenceDisc();
-  ui_.iso_path = image;
+  ui_.iso.image = image;
   HoldCheckOf(image);
   Frame();
   EXPECT_TRUE(harness_.Shows(kReading));
@@ -269,14 +269,14 @@ TEST_F(PageIsoTest, CheckGoesOnAwayFromThePageAndShowsOnReturn) {
   ASSERT_EQ(ui_.page, Page::Folders);
 
   ReleaseCheck();
-  ui_.iso_future.wait();
+  ui_.iso.checking.wait();
   Frame();
-  EXPECT_TRUE(ui_.iso_future.valid());
-  EXPECT_FALSE(ui_.iso_check.has_value());
+  EXPECT_TRUE(ui_.iso.checking.valid());
+  EXPECT_FALSE(ui_.iso.check.has_value());
 
   ui_.page = Page::Iso;
   Frame();
-  EXPECT_FALSE(ui_.iso_future.valid());
+  EXPECT_FALSE(ui_.iso.checking.valid());
   EXPECT_TRUE(harness_.Shows(kRecognised)) << harness_.AllText();
 }
 
@@ -284,7 +284,7 @@ TEST_F(PageIsoTest, CheckGoesOnAwayFromThePageAndShowsOnReturn) {
 // unowned), and the page then shows the new check.
 TEST_F(PageIsoTest, ChoosingAgainWaitsForTheCheckStillRunning) {
   const fs::path image = ReferenceDisc();
-  ui_.iso_path = image;
+  ui_.iso.image = image;
   HoldCheckOf(image);
   Frame();
   shell_fake::Get().iso_answers.push_back(image);
@@ -302,12 +302,12 @@ TEST_F(PageIsoTest, ChoosingAgainWaitsForTheCheckStillRunning) {
 }
 
 TEST_F(PageIsoTest, FailureEscapingTheCheckIsShownAsARefusal) {
-  ui_.iso_path = dir_.path() / L"Kelb 2.iso";
-  ui_.iso_future = std::async(std::launch::async, []() -> disc::IsoCheck { throw std::bad_alloc(); });
+  ui_.iso.image = dir_.path() / L"Kelb 2.iso";
+  ui_.iso.checking = std::async(std::launch::async, []() -> disc::IsoCheck { throw std::bad_alloc(); });
   ASSERT_TRUE(FramesUntilCollected());
   Frame();
-  ASSERT_TRUE(ui_.iso_check.has_value());
-  EXPECT_FALSE(ui_.iso_check->ok);
+  ASSERT_TRUE(ui_.iso.check.has_value());
+  EXPECT_FALSE(ui_.iso.check->ok);
   const auto color = harness_.ColorOf("La lecture du disque a échoué : mémoire insuffisante.");
   ASSERT_TRUE(color.has_value()) << harness_.AllText();
   EXPECT_TRUE(SameColor(*color, kError));
@@ -353,7 +353,7 @@ class ContinueTest : public PageIsoTest, public ::testing::WithParamInterface<Co
 TEST_P(ContinueTest, Leads) {
   const ContinueCase& c = GetParam();
   if (c.kit_has_dlss) WriteFile(ui_.layout.sdk / L"DLSS.txt", "");
-  ui_.settings.dlss = c.dlss;
+  ui_.settings.dlss = ParseDlssChoice(c.dlss);
   const fs::path image = ReferenceDisc();
   Choose(image);
 
@@ -365,13 +365,13 @@ TEST_P(ContinueTest, Leads) {
     fs::create_directories(current.msvc / L"VC" / L"Tools" / L"MSVC" / L"14.44.35207");
     fs::create_directories(current.msvc / L"Windows Kits" / L"10" / L"Lib" / L"10.0.26100.0");
   }
-  ui_.dlss_only = true;
+  ui_.build.dlss_only = true;
   Frame();
   ASSERT_TRUE(Click("Continuer"));
 
   ASSERT_EQ(ui_.page, c.expected);
   EXPECT_EQ(ui_.layout.game, current.game);
-  EXPECT_FALSE(ui_.dlss_only);
+  EXPECT_FALSE(ui_.build.dlss_only);
   // Recorded only by a build that succeeds, which this one cannot.
   EXPECT_TRUE(ui_.settings.iso.empty());
   if (c.expected != Page::Build) {

@@ -72,7 +72,7 @@ TEST_F(PageUninstallTest, UninstallShowsWhatGoesAndWhatStaysThenLeadsToTheDiscPa
   // Done off the frame: the page waits for it, with nothing left to press.
   if (ui_.page == Page::Uninstall) {
     Frame();
-    EXPECT_TRUE(harness_.Shows("Désinstallation en cours…") || !ui_.uninstalling.valid()) << harness_.AllText();
+    EXPECT_TRUE(harness_.Shows("Désinstallation en cours…") || !ui_.uninstall.running.valid()) << harness_.AllText();
   }
   for (int i = 0; i < 1000 && ui_.page == Page::Uninstall; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -98,8 +98,8 @@ TEST_F(PageUninstallTest, AWindowClosedWhileTheUninstallRunsClosesOnceItIsDone) 
   ASSERT_TRUE(Click("Désinstaller le jeu…"));
   Frame();
   ASSERT_TRUE(Click("Désinstaller"));
-  ui_.close_after_uninstall = true;  // what the window's close does meanwhile
-  for (int i = 0; i < 1000 && ui_.uninstalling.valid(); ++i) {
+  ui_.uninstall.close_after = true;  // what the window's close does meanwhile
+  for (int i = 0; i < 1000 && ui_.uninstall.running.valid(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Frame();
   }

@@ -39,11 +39,11 @@ TEST_F(PageVerifyTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
   ASSERT_TRUE(Click("Vérifier l'installation"));
   ASSERT_EQ(ui_.page, Page::Verify);
   // Read on a thread of its own: a loaded machine takes its time.
-  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
+  for (int i = 0; i < 1000 && !ui_.verify.report; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Frame();
   }
-  ASSERT_TRUE(ui_.verify_report.has_value());
+  ASSERT_TRUE(ui_.verify.report.has_value());
   Frame();
   Frame();
   // The marker of this game holds a made-up fingerprint: the file reads as changed.
@@ -55,19 +55,19 @@ TEST_F(PageVerifyTest, VerifyReportsTheBadFilesAndOffersARepairOrARebuild) {
   Frame();
   ASSERT_TRUE(Click("Reconstruire le jeu"));
   EXPECT_EQ(ui_.page, Page::Iso);
-  EXPECT_EQ(ui_.iso_path, ui_.settings.iso);
+  EXPECT_EQ(ui_.iso.image, ui_.settings.iso);
 }
 
 // A repair that works checks again at once: "Réparer" goes with the report,
 // and the keyboard goes on from what followed it.
 TEST_F(PageVerifyTest, ARepairThatWorksLeavesTheKeyboardOnTheNextAction) {
   const std::string built = "MZ construit";
-  WriteFile(ui_.layout.objets / L"sortie" / L"kelb2.exe", built);
+  WriteFile(ui_.layout.objects / L"sortie" / L"kelb2.exe", built);
   WriteFile(ui_.layout.game / kInstallMarkerName,
             InstallMarkerText({{"kelb2.exe", built.size(),
                                 Sha1Hex({reinterpret_cast<const std::uint8_t*>(built.data()), built.size()})}}));
   ui_.page = Page::Verify;
-  for (int i = 0; i < 1000 && !ui_.verify_report; ++i) {
+  for (int i = 0; i < 1000 && !ui_.verify.report; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Frame();
   }

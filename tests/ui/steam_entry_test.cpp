@@ -224,7 +224,7 @@ TEST_F(SteamEntryTest, ARunningSteamIsClosedFirstOnRequest) {
   ASSERT_TRUE(PressOn("Fermer Steam et ajouter"));
   Frame();
   EXPECT_EQ(harness_.FocusedLabel(), "JOUER");  // nothing after it: the page's first
-  for (int i = 0; i < 2000 && ui_.steam_closing.valid(); ++i) {
+  for (int i = 0; i < 2000 && ui_.home.steam_closing.valid(); ++i) {
     Sleep(5);
     Frame();
   }
@@ -263,11 +263,11 @@ TEST_F(SteamEntryTest, WhileSteamClosesThePageSaysSoAndAddsOnlyOnce) {
   AddToSteam(ui_);
   CloseSteamThenAdd(ui_);
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
-  EXPECT_FALSE(ui_.steam_question);
+  EXPECT_FALSE(ui_.home.steam_question);
   Frame();
   EXPECT_FALSE(harness_.Shows("Steam est ouvert")) << harness_.AllText();
 
-  for (int i = 0; i < 4000 && ui_.steam_closing.valid(); ++i) {
+  for (int i = 0; i < 4000 && ui_.home.steam_closing.valid(); ++i) {
     Sleep(5);
     Frame();
   }
