@@ -390,6 +390,13 @@ TEST_F(DlssTest, FailedDlssOnlyRunRecordsWhatIsReallyInstalled) {
 
     EXPECT_FALSE(s.succeeded);
     EXPECT_EQ(DlssChoiceText(LoadSettings(l.settings_file).dlss), c.recorded);
+    // The build's own steps were passed by from the start; the download
+    // failed; nothing was installed.
+    for (BuildStep passed : {BuildStep::ReadGame, BuildStep::MsLibraries, BuildStep::Configure, BuildStep::Compile}) {
+      EXPECT_EQ(s.steps[static_cast<size_t>(passed)], StepState::Skipped) << static_cast<int>(passed);
+    }
+    EXPECT_EQ(s.steps[static_cast<size_t>(BuildStep::Dlss)], StepState::Failed);
+    EXPECT_EQ(s.steps[static_cast<size_t>(BuildStep::Install)], StepState::Pending);
   }
 }
 
